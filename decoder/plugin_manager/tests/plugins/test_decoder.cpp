@@ -13,11 +13,13 @@
 // Its photos are "FAKE" followed by width and height (u16 each, little
 // endian) and a seed byte; it decodes them to a 24-bit bitmap whose pixels
 // depend only on position and seed. Nothing is shared between calls, so
-// any number of threads may decode at once.
+// any number of threads may decode at once. A photo with the seed 255 takes
+// 300 ms to decode (for tests of calls in flight).
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 #include "decoder/idp_records.h"
 #include "platform/types.h"
@@ -162,6 +164,8 @@ CV_EXPORT int32_t IDP_PageDecode(void* handle, const IDP_DecodeParams* params,
     const auto* image = static_cast<const Image*>(handle);
     if (params->pageIndex != 0)
         return IDP_ERR_PAGE_RANGE;
+    if (image->seed == 255)
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const int32_t w = params->width > 0 ? params->width : image->width;
     const int32_t h = params->height > 0 ? params->height : image->height;
     const size_t stride = ((24 * static_cast<size_t>(w) + 31) / 32) * 4;
