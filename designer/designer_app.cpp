@@ -11,6 +11,7 @@
 #include "designer/child_frame.h"
 #include "designer/designer_ui.h"
 #include "designer/dialogs/new_template_dlg.h"
+#include "designer/dialogs/plugin_error_dlg.h"
 #include "designer/help.h"
 #include "designer/main_frame.h"
 #include "designer/qt_clipboard.h"
@@ -100,6 +101,7 @@ bool CDesignerApp::InitInstance(const std::vector<std::string>& args) {
     }
 
     QtClipboardBackend::Install();
+    CPluginErrorDlg::Install();
 
     // The main frame.
     mainFrame_ = std::make_unique<CMainFrame>(this);
