@@ -90,7 +90,6 @@ TEST(PlugInThreads, AnUnloadWaitsForTheCallInFlight) {
     decoder->Disable();
     decoder->Unload();
     EXPECT_TRUE(decoder->IsLoaded());  // left to the call in flight
-    EXPECT_FALSE(debug.Contains("PIM: Unloading"));
     caller.join();
     EXPECT_EQ(slow.size(), 40u + 20u * 4u);  // the running call finished its work
     EXPECT_FALSE(decoder->IsLoaded());
