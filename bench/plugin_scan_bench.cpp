@@ -115,8 +115,8 @@ int main(int argc, char** argv) {
         "  cached scan:                                       %8.2f ms, %d records, "
         "%d dlopen calls in %d scans\n",
         median, records, dlopens, runs);
-    std::printf("  ratio cached / first:                              %8.3f\n",
-                first.ms > 0 ? median / first.ms : 0.0);
+    std::printf("  ratio cached / first:                              %8.5f (%.0f times faster)\n",
+                first.ms > 0 ? median / first.ms : 0.0, median > 0 ? first.ms / median : 0.0);
     const bool ok = dlopens == 0 && median < 20.0 && records == kPlugIns;
     std::printf("  limit: no dlopen and under 20 ms: %s\n", ok ? "met" : "NOT MET");
     std::error_code ec;
