@@ -455,6 +455,11 @@ TEST_F(BmpDecoder, DamagedFilesAreRefused) {
     phototest::ExpectAllRefused(*module_, DamagedBitmaps());
 }
 
+// The damaged files and seeds kept under testdata/.
+TEST_F(BmpDecoder, TestdataFilesAreAnsweredRightly) {
+    phototest::ExpectCorpusAnswers(*module_, CV_TESTDATA_DIR "/fuzz/photo_bmp");
+}
+
 TEST_F(BmpDecoder, EightThreadsGiveTheSamePixels) {
     std::vector<Bytes> photos;
     for (const Fixture& f : Fixtures())

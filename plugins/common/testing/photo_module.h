@@ -14,7 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -317,6 +320,34 @@ inline void ExpectAllRefused(PhotoModule& module, const std::vector<Damaged>& ca
             }
         }
     }
+}
+
+// The files of a folder whose names start with `prefix`, as cases.
+inline std::vector<Damaged> FilesStartingWith(const std::string& folder,
+                                              const std::string& prefix) {
+    std::vector<Damaged> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0)
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        files.push_back(
+            {name, Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())});
+    }
+    return files;
+}
+
+// The fuzz corpus of a decoder (testdata/fuzz/<target>/) keeps its damaged
+// files (`damaged-*`), which must all be refused, and its valid seeds
+// (`seed-*`), which must all decode.
+inline void ExpectCorpusAnswers(PhotoModule& module, const std::string& folder) {
+    const std::vector<Damaged> damaged = FilesStartingWith(folder, "damaged-");
+    const std::vector<Damaged> seeds = FilesStartingWith(folder, "seed-");
+    EXPECT_FALSE(damaged.empty()) << folder;
+    EXPECT_FALSE(seeds.empty()) << folder;
+    ExpectAllRefused(module, damaged);
+    for (const Damaged& seed : seeds)
+        EXPECT_EQ(module.Decode(seed.bytes).code, IDP_OK) << seed.name;
 }
 
 // Eight threads decoding different photos through the same module at once

@@ -464,6 +464,11 @@ TEST_F(JpegDecoder, MissingEndMarkerIsTolerated) {
     EXPECT_EQ(phototest::MaxDifference(p, whole), 0);
 }
 
+// The damaged files and seeds kept under testdata/.
+TEST_F(JpegDecoder, TestdataFilesAreAnsweredRightly) {
+    phototest::ExpectCorpusAnswers(*module_, CV_TESTDATA_DIR "/fuzz/photo_jpeg");
+}
+
 TEST_F(JpegDecoder, EightThreadsGiveTheSamePixels) {
     std::vector<Bytes> photos;
     for (const Fixture& f : Fixtures())

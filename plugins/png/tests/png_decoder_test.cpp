@@ -495,6 +495,11 @@ TEST_F(PngDecoder, InterlacedPhotoAboveItsCapIsRefused) {
     EXPECT_EQ(module_->Decode(WritePng(s), 100, 100).code, IDP_ERR_FAILED);
 }
 
+// The damaged files and seeds kept under testdata/.
+TEST_F(PngDecoder, TestdataFilesAreAnsweredRightly) {
+    phototest::ExpectCorpusAnswers(*module_, CV_TESTDATA_DIR "/fuzz/photo_png");
+}
+
 TEST_F(PngDecoder, EightThreadsGiveTheSamePixels) {
     std::vector<Bytes> photos;
     for (const Fixture& f : Fixtures())
