@@ -107,7 +107,8 @@ int Parse(Input& in, Info* info) {
     info->bottomUp = height > 0;
     if (height < 0)
         height = -height;
-    if (width * height > photo::kMaxPhotoPixels)
+    if (width > photo::kMaxPhotoSide || height > photo::kMaxPhotoSide ||
+        width * height > photo::kMaxPhotoPixels)
         return IDP_ERR_FAILED;
     info->width = int(width);
     info->height = int(height);
@@ -194,19 +195,19 @@ int ReadHeader(Input& in, photo::Header* header) {
     return IDP_OK;
 }
 
-// Turns one row of palette indices into grey values or BGR pixels; false
-// when an index lies past the palette.
-bool ConvertIndices(const Info& info, const std::uint8_t* indices, std::uint8_t* out) {
+// Turns the first `count` palette indices of a row into grey values or BGR
+// pixels; false when an index lies past the palette.
+bool ConvertIndices(const Info& info, const std::uint8_t* indices, std::uint8_t* out, int count) {
     const int n = info.colours;
     if (info.grey) {
-        for (int x = 0; x < info.width; ++x) {
+        for (int x = 0; x < count; ++x) {
             const int i = indices[x];
             if (i >= n)
                 return false;
             out[x] = info.palette[i][0];
         }
     } else {
-        for (int x = 0; x < info.width; ++x) {
+        for (int x = 0; x < count; ++x) {
             const int i = indices[x];
             if (i >= n)
                 return false;
@@ -214,6 +215,10 @@ bool ConvertIndices(const Info& info, const std::uint8_t* indices, std::uint8_t*
         }
     }
     return true;
+}
+
+bool ConvertIndices(const Info& info, const std::uint8_t* indices, std::uint8_t* out) {
+    return ConvertIndices(info, indices, out, info.width);
 }
 
 // One stored row of an uncompressed bitmap into grey or BGR; false on a bad
@@ -262,24 +267,37 @@ bool ConvertRow(const Info& info, const std::uint8_t* src, std::uint8_t* indices
 // Run-length data: rows come bottom-up; pixels a row does not set, and rows
 // a delta or the end marker skips, take palette entry 0. Runs past the end
 // of a row are cut off. Data that ends before the last row is damaged.
+// Only the part of a row that runs set is converted; the rest, and runs of
+// skipped rows, go to the reducer as one colour, so a tiny file announcing
+// a huge bitmap costs little more than the bitmap it is reduced to.
 int DecodeRle(const Info& info, const std::uint8_t* p, const std::uint8_t* end,
               photo::RowReducer& reducer, std::uint8_t* indices, std::uint8_t* row) {
     const bool rle4 = info.compression == kRle4;
     const int w = info.width;
     const int n = info.colours;
+    std::uint8_t blank[3];
+    const std::uint8_t zero = 0;
+    ConvertIndices(info, &zero, blank, 1);
     int x = 0;
+    int used = 0;  // pixels of the current row that runs reached
     bool bad = false;
-    auto emit = [&] {
-        if (!ConvertIndices(info, indices, row))
+    // The current row, then `more` skipped rows.
+    auto emit = [&](std::int64_t more) {
+        if (!ConvertIndices(info, indices, row, used))
             bad = true;
-        reducer.Put(row);
-        std::memset(indices, 0, std::size_t(w));
+        reducer.PutRows(row, used, blank, 1);
+        std::memset(indices, 0, std::size_t(used));
+        used = 0;
+        if (more > 0)
+            reducer.PutRows(row, 0, blank, more);
     };
     auto put = [&](int pixel) {
-        if (pixel >= n)
+        if (pixel >= n) {
             bad = true;
-        else if (x < w)
+        } else if (x < w) {
             indices[x] = std::uint8_t(pixel);
+            used = std::max(used, x + 1);
+        }
         ++x;
     };
     while (reducer.Remaining() > 0 && !bad) {
@@ -292,17 +310,16 @@ int DecodeRle(const Info& info, const std::uint8_t* p, const std::uint8_t* end,
             for (int k = 0; k < count && x < w; ++k)
                 put(rle4 ? ((k & 1) != 0 ? value & 15 : value >> 4) : value);
         } else if (value == 0) {  // end of row
-            emit();
+            emit(0);
             x = 0;
         } else if (value == 1) {  // end of bitmap
-            while (reducer.Remaining() > 0 && !bad)
-                emit();
+            emit(reducer.Remaining() - 1);
         } else if (value == 2) {  // delta: right and up
             if (end - p < 2)
                 return IDP_ERR_FAILED;
             x = std::min(w, x + p[0]);
-            for (int k = 0; k < p[1] && reducer.Remaining() > 0; ++k)
-                emit();
+            if (p[1] > 0)
+                emit(p[1] - 1);
             p += 2;
         } else {  // `value` pixels given one by one, padded to 16 bits
             const std::ptrdiff_t bytes = rle4 ? (value + 1) / 2 : value;

@@ -161,6 +161,9 @@ bool RowReducer::Start(Bitmap* out, int width, int height, bool bottomUp) {
             columnOf_[std::size_t(x)] = c;
             ++columnCount_[c];
         }
+        columnStart_.assign(std::size_t(outWidth) + 1, std::uint32_t(width));
+        for (int x = width - 1; x >= 0; --x)
+            columnStart_[columnOf_[std::size_t(x)]] = std::uint32_t(x);
         sums_.assign(std::size_t(outWidth) * std::size_t(channels_), 0);
     }
     return true;
@@ -214,6 +217,66 @@ void RowReducer::Put(const std::uint8_t* row) {
     ++rowsSummed_;
     if (received_ == height_)
         Flush();
+}
+
+void RowReducer::PutRows(const std::uint8_t* row, int length, const std::uint8_t* fill,
+                         std::int64_t count) {
+    length = std::max(0, std::min(length, width_));
+    count = std::min<std::int64_t>(count, Remaining());
+    const std::size_t ch = std::size_t(channels_);
+    while (count > 0) {
+        const int y = bottomUp_ ? height_ - 1 - received_ : received_;
+        if (copy_) {
+            std::uint8_t* dst = out_->RowFromTop(y);
+            std::memcpy(dst, row, std::size_t(length) * ch);
+            for (int x = length; x < width_; ++x)
+                std::memcpy(dst + std::size_t(x) * ch, fill, ch);
+            ++received_;
+            --count;
+            continue;
+        }
+        const std::int64_t outHeight = out_->Height();
+        const int target = int(std::int64_t(y) * outHeight / height_);
+        if (target != currentRow_) {
+            Flush();
+            currentRow_ = target;
+        }
+        // The rows still to come that fall into the same bitmap row.
+        std::int64_t same;
+        if (bottomUp_) {
+            const std::int64_t first = (std::int64_t(target) * height_ + outHeight - 1) / outHeight;
+            same = y - first + 1;
+        } else {
+            const std::int64_t last =
+                ((std::int64_t(target) + 1) * height_ + outHeight - 1) / outHeight - 1;
+            same = last - y + 1;
+        }
+        const std::int64_t n = std::min(count, same);
+        const auto times = std::uint64_t(n);
+        std::uint64_t* sums = sums_.data();
+        for (int x = 0; x < length; ++x) {
+            std::uint64_t* s = sums + ch * columnOf_[std::size_t(x)];
+            for (std::size_t c = 0; c < ch; ++c)
+                s[c] += times * row[std::size_t(x) * ch + c];
+        }
+        if (length < width_) {
+            const std::uint32_t first = columnOf_[std::size_t(length)];
+            const int outWidth = out_->Width();
+            for (int col = int(first); col < outWidth; ++col) {
+                const std::uint64_t pixels =
+                    col == int(first) ? columnStart_[std::size_t(col) + 1] - std::uint32_t(length)
+                                      : columnCount_[std::size_t(col)];
+                std::uint64_t* s = sums + ch * std::size_t(col);
+                for (std::size_t c = 0; c < ch; ++c)
+                    s[c] += times * pixels * fill[c];
+            }
+        }
+        rowsSummed_ += n;
+        received_ += int(n);
+        count -= n;
+        if (received_ == height_)
+            Flush();
+    }
 }
 
 // --- the entry points -------------------------------------------------------

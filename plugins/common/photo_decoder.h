@@ -23,6 +23,9 @@ constexpr std::int64_t kMaxOutputPixels = std::int64_t(1) << 28;
 // Largest photo a decoder reads at all, even with a wanted size (2^30, a
 // little over 32 768 × 32 768): it bounds the work one photo can cost.
 constexpr std::int64_t kMaxPhotoPixels = std::int64_t(1) << 30;
+// Widest and highest photo a decoder reads (a decoder holds a few rows of
+// the photo's full width): libpng's own limit, and far above JPEG's 65 535.
+constexpr int kMaxPhotoSide = 1000000;
 
 // The photo's bytes: the memory given in the open parameters, grown through
 // the host's read-more routine when a decoder needs bytes beyond it. The path
@@ -106,6 +109,11 @@ class RowReducer {
     bool Start(Bitmap* out, int width, int height, bool bottomUp);
     // The next row in arrival order; rows past the photo's height are ignored.
     void Put(const std::uint8_t* row);
+    // The next `count` rows in arrival order, each the same: `length` pixels
+    // from `row`, then pixels equal to `fill` (one pixel) to the end. When
+    // reducing, this costs the pixels given plus the bitmap's width per
+    // bitmap row, however wide the photo and however many rows.
+    void PutRows(const std::uint8_t* row, int length, const std::uint8_t* fill, std::int64_t count);
     // Rows still expected.
     int Remaining() const { return height_ - received_; }
 
@@ -120,10 +128,11 @@ class RowReducer {
     bool copy_ = false;
     int received_ = 0;
     int currentRow_ = -1;  // bitmap row being summed
-    int rowsSummed_ = 0;
+    std::int64_t rowsSummed_ = 0;
     std::vector<std::uint64_t> sums_;
-    std::vector<std::uint32_t> columnOf_;
-    std::vector<std::uint32_t> columnCount_;
+    std::vector<std::uint32_t> columnOf_;     // bitmap column of each photo column
+    std::vector<std::uint32_t> columnCount_;  // photo columns in each bitmap column
+    std::vector<std::uint32_t> columnStart_;  // first photo column of each bitmap column
 };
 
 // One format's decoding, as a module gives it to the shared entry points.

@@ -46,8 +46,11 @@ void EmitMessage(j_common_ptr c, int level) {
     if (level < 0) {
         ++e->mgr.num_warnings;
         if (e->mgr.msg_code == JWRN_HIT_MARKER && c->is_decompressor &&
-            reinterpret_cast<j_decompress_ptr>(c)->unread_marker == JPEG_EOI)
+            reinterpret_cast<j_decompress_ptr>(c)->unread_marker == JPEG_EOI) {
+            // Stop at once rather than make up the rest of the rows.
             e->dataMissing = true;
+            std::longjmp(e->jump, 1);
+        }
     }
 }
 void OutputMessage(j_common_ptr) {}

@@ -58,7 +58,7 @@ struct Png {
             png_set_read_fn(png, &reader, ReadData);
             // Colour management is not done, so a profile is not checked.
             png_set_option(png, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);
-            png_set_user_limits(png, 1000000, 1000000);
+            png_set_user_limits(png, photo::kMaxPhotoSide, photo::kMaxPhotoSide);
         }
     }
     ~Png() { png_destroy_read_struct(&png, &info, nullptr); }

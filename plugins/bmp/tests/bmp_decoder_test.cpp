@@ -382,6 +382,27 @@ TEST_F(BmpDecoder, HugeBitmapDecodesIntoWantedSizeInBoundedMemory) {
     EXPECT_LT(growth, 64 * 1024) << "kilobytes more at the peak";
 }
 
+// A run-length bitmap of 30 000 × 30 000 pixels whose data is one run at
+// the start of the bottom row and the end marker: every other pixel takes
+// palette entry 0, and the reduced picture is the runs' share of each block.
+TEST_F(BmpDecoder, EndMarkerLeavesTheRestBlank) {
+    BmpSpec s;
+    s.width = 30000, s.height = 30000, s.bits = 8, s.compression = 1, s.palette = GreyPalette(2);
+    s.rle = {250, 1, 0, 1};
+    const Picture p = module_->Decode(WriteBmp(s), 300, 300);
+    ASSERT_EQ(p.code, IDP_OK);
+    ASSERT_EQ(p.width, 300);
+    ASSERT_EQ(p.height, 300);
+    // Each bitmap pixel is 100 × 100 photo pixels; the run is 250 white
+    // pixels in the bottom row.
+    EXPECT_EQ(p.At(0, 299)[0], 3);  // 100 white of 10 000
+    EXPECT_EQ(p.At(1, 299)[0], 3);
+    EXPECT_EQ(p.At(2, 299)[0], 1);  // 50 white
+    EXPECT_EQ(p.At(3, 299)[0], 0);
+    EXPECT_EQ(p.At(0, 298)[0], 0);
+    EXPECT_EQ(p.At(299, 0)[0], 0);
+}
+
 std::vector<Damaged> DamagedBitmaps() {
     std::vector<Damaged> cases;
     BmpSpec s24;
