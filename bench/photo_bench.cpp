@@ -215,14 +215,21 @@ bool Compare(const char* what, int runs, const std::function<void()>& ours,
     ours();
     bare();
     std::vector<double> a, b;
+    auto time = [](const std::function<void()>& work) {
+        const auto start = Clock::now();
+        work();
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    // Alternating which goes first, so that neither always finds the caches
+    // the way the other left them.
     for (int i = 0; i < runs; ++i) {
-        auto t0 = Clock::now();
-        ours();
-        auto t1 = Clock::now();
-        bare();
-        auto t2 = Clock::now();
-        a.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-        b.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+        if (i % 2 == 0) {
+            a.push_back(time(ours));
+            b.push_back(time(bare));
+        } else {
+            b.push_back(time(bare));
+            a.push_back(time(ours));
+        }
     }
     const double ma = Median(a), mb = Median(b), ratio = ma / mb;
     std::printf("%-52s module %8.2f ms   bare %8.2f ms   ratio %.3f (limit %.2f) %s\n", what, ma,
