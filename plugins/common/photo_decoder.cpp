@@ -114,12 +114,6 @@ bool Bitmap::Create(int width, int height, bool grey) {
         }
     }
     bits_ = p + 40 + palette;
-    // The padding at the end of each row is the only part no decoder writes.
-    const std::size_t used = std::size_t(width) * (grey ? 1 : 3);
-    if (used < stride) {
-        for (int y = 0; y < height; ++y)
-            std::memset(bits_ + stride * std::size_t(y) + used, 0, stride - used);
-    }
     block_ = block;
     width_ = width;
     height_ = height;
@@ -130,8 +124,17 @@ bool Bitmap::Create(int width, int height, bool grey) {
 
 HGLOBAL Bitmap::Release() {
     HGLOBAL block = block_;
-    if (block != nullptr)
-        GlobalUnlock(block);
+    if (block == nullptr)
+        return nullptr;
+    // The padding at the end of each row is the only part no decoder writes;
+    // it is cleared here rather than at allocation, so that a decode that
+    // fails early never touches the block's pages.
+    const std::size_t used = std::size_t(width_) * std::size_t(Channels());
+    if (used < stride_) {
+        for (int y = 0; y < height_; ++y)
+            std::memset(bits_ + stride_ * std::size_t(y) + used, 0, stride_ - used);
+    }
+    GlobalUnlock(block);
     block_ = nullptr;
     bits_ = nullptr;
     return block;
