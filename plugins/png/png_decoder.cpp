@@ -249,8 +249,9 @@ int Run(Job* job) {
             job->reducer->Put(out);
         }
     }
-    // The end of the image data: its checksum is tested there.
-    png_read_end(png, nullptr);
+    // The chunks after the image data are not read: the last image data
+    // chunk's checksum was tested with the last row, and a photo whose end
+    // chunk is missing still has all its pixels.
     return IDP_OK;
 }
 

@@ -485,6 +485,19 @@ TEST_F(PngDecoder, DamagedFilesAreRefused) {
     phototest::ExpectAllRefused(*module_, DamagedPngs());
 }
 
+// A photo that lacks only its end chunk has all its pixels: it decodes.
+TEST_F(PngDecoder, MissingEndChunkIsTolerated) {
+    PngSpec s;
+    s.width = 40, s.height = 30;
+    Bytes png = WritePng(s);
+    const Picture whole = module_->Decode(png);
+    ASSERT_EQ(FindChunk(png, "IEND"), png.size() - 12);
+    png.resize(png.size() - 12);
+    const Picture p = module_->Decode(png);
+    ASSERT_EQ(p.code, IDP_OK);
+    EXPECT_EQ(phototest::MaxDifference(p, whole), 0);
+}
+
 // Interlaced photos are decoded whole before reduction, so above their own
 // cap they are refused even with a wanted size.
 TEST_F(PngDecoder, InterlacedPhotoAboveItsCapIsRefused) {
