@@ -76,18 +76,29 @@ class PhotoModule {
     }
     bool Loaded() const { return pageDecode != nullptr; }
 
-    // Opens the photo; the code of IDP_OpenImage, the handle in *image.
-    int Open(const Bytes& bytes, void** image, Delivery delivery = Delivery::kAllAtOnce) {
-        source_ = Source{&bytes, delivery == Delivery::kAllAtOnce
+    // What the read-more routine serves: the photo and how much of it the
+    // module has been given. It must outlive the image handle.
+    struct Source {
+        const Bytes* bytes;
+        std::size_t available;
+    };
+
+    // Opens the photo; the code of IDP_OpenImage, the handle in *image. Each
+    // thread passes a source of its own (the module's own one otherwise).
+    int Open(const Bytes& bytes, void** image, Delivery delivery = Delivery::kAllAtOnce,
+             Source* source = nullptr) {
+        if (source == nullptr)
+            source = &source_;
+        *source = Source{&bytes, delivery == Delivery::kAllAtOnce
                                      ? bytes.size()
                                      : std::min<std::size_t>(bytes.size(), 16)};
         IDP_OpenParams params{};
         // A path that does not exist: the module must read only the memory.
         params.path = "/nonexistent/folder/photo.img";
         params.contents = bytes.data();
-        params.contentsSize = int32_t(source_.available);
+        params.contentsSize = int32_t(source->available);
         params.readMore = &ReadMore;
-        params.readMoreContext = &source_;
+        params.readMoreContext = source;
         return openImage(&params, image);
     }
 
@@ -98,7 +109,8 @@ class PhotoModule {
                    Delivery delivery = Delivery::kAllAtOnce) {
         Picture picture;
         void* image = nullptr;
-        picture.code = Open(bytes, &image, delivery);
+        Source source{};
+        picture.code = Open(bytes, &image, delivery, &source);
         if (picture.code != IDP_OK)
             return picture;
         IDP_ImageInfo info{};
@@ -140,11 +152,6 @@ class PhotoModule {
     IDP_ErrorHandlerFn errorHandler = nullptr;
 
   private:
-    struct Source {
-        const Bytes* bytes;
-        std::size_t available;
-    };
-
     static int32_t ReadMore(void* context, int32_t wanted, int32_t* available) {
         auto* source = static_cast<Source*>(context);
         if (wanted > 0)
