@@ -214,6 +214,29 @@ TEST_F(PageDecoderModule, RowsAreBottomUpAndThePageIsAnchoredTopLeft) {
     EXPECT_EQ(host.CloseImage(image), 0);
 }
 
+TEST_F(PageDecoderModule, FirstInstanceEndsOnTopAndEmptyTextAreasDrawNothing) {
+    // Two filled boxes overlapping in the middle: instance 0 (blue) is drawn
+    // last. A third box has its content switched off: no fill.
+    std::string page = A4Page(0xFFFFFF, {{0, 0, 15000, 15000, "", 0xFF0000, true},
+                                         {5000, 5000, 15000, 15000, "", 0x0000FF, true},
+                                         {0, 20000, 5000, 5000, "", 0x00FF00, true}});
+    const std::string on =
+        "<Bool id=\"UseTextData\">TRUE</Bool><Int id=\"Fontsize\">12</Int>"
+        "<Bool id=\"UseBGColor\">TRUE</Bool><Int id=\"BGColor\">65280";
+    const size_t last = page.rfind(on);
+    ASSERT_NE(last, std::string::npos);
+    page.replace(last, std::strlen("<Bool id=\"UseTextData\">TRUE"),
+                 "<Bool id=\"UseTextData\">FALSE");
+    void* image = nullptr;
+    ASSERT_EQ(host.Open(dir.Write("doc.PLP", Document({page})), &image), 0);
+    std::vector<unsigned char> bytes;
+    ASSERT_EQ(host.Decode(image, 0, 210, 297, &bytes), 0);
+    EXPECT_EQ(Pixel(bytes, 100, 100), 0xFF0000u);  // overlap: instance 0 on top
+    EXPECT_EQ(Pixel(bytes, 170, 170), 0x0000FFu);  // instance 1 alone
+    EXPECT_EQ(Pixel(bytes, 20, 220), 0xFFFFFFu);   // content off: background
+    EXPECT_EQ(host.CloseImage(image), 0);
+}
+
 TEST_F(PageDecoderModule, PagesDecodedOutOfOrderEqualPagesDecodedInOrder) {
     const std::string doc = Document({
         LetterPage(0xEEEEEE, {{1000, 1000, 15000, 3000, "First page %p of %n"}}),
