@@ -120,20 +120,36 @@ void xmlBReadFile(xmlBContext* ctx, const char* path) {
         ctx->SetError("Document too large");
         return;
     }
+    // The whole file (and one chunk more) fits the storage at once: no
+    // copying while it grows.
+    ctx->Reserve(static_cast<std::size_t>(ctx->length) + static_cast<std::size_t>(st.st_size) +
+                 kChunk);
     FILE* file = ::fdopen(fd, "r");
     if (file == nullptr) {
         ::close(fd);
         return;
     }
-    char chunk[kChunk + 1];
+    std::setvbuf(file, nullptr, _IOFBF, 64 * 1024);  // fewer system calls
+    // Each chunk is read straight into the storage and kept up to its first
+    // NUL byte, as appending it as a NUL-terminated text would.
     while (true) {
-        const std::size_t n = std::fread(chunk, 1, kChunk, file);
+        if (static_cast<std::size_t>(ctx->length) + kChunk > kLayoutMaxDocumentBytes ||
+            !ctx->Reserve(static_cast<std::size_t>(ctx->length) + kChunk)) {
+            // Near the cap (a file that grew while it was read): the append
+            // records the refusal.
+            char chunk[kChunk + 1];
+            const std::size_t n = std::fread(chunk, 1, kChunk, file);
+            chunk[n] = '\0';
+            if (n == 0 || !ctx->Append(chunk))
+                break;
+            continue;
+        }
+        char* at = ctx->data + ctx->length;
+        const std::size_t n = std::fread(at, 1, kChunk, file);
         if (n == 0)
             break;
-        chunk[n] = '\0';
-        // A file that grows while it is read is held to the cap here too.
-        if (!ctx->Append(chunk))
-            break;
+        ctx->length += static_cast<int32_t>(::strnlen(at, n));
+        ctx->data[ctx->length] = '\0';
     }
     std::fclose(file);
 }
@@ -155,19 +171,23 @@ bool xmlBScanDocument(xmlBContext* ctx, std::vector<int32_t>* offsets, int* vers
         ctx->position += 2;
         *version = 1;
     }
-    // Every later "<PageDefinition" starts a page.
-    while (ctx->position <= length) {
-        NextTag(ctx);
-        if (ctx->position >= length) {
-            ctx->errorFlag = 0;
+    // Every later "<PageDefinition" starts a page. The tag is searched for as
+    // a whole (the same positions as stepping from '<' to '<', found faster).
+    constexpr std::size_t kPageTagLength = sizeof kPageTag - 1;
+    while (ctx->position < length) {
+        const void* hit =
+            ::memmem(ctx->data + ctx->position, static_cast<std::size_t>(length - ctx->position),
+                     kPageTag, kPageTagLength);
+        if (hit == nullptr)
             break;
-        }
-        if (Match(ctx, kPageTag)) {
-            offsets->push_back(ctx->position);
-        } else {
-            ++ctx->position;
-        }
+        ctx->position =
+            static_cast<int32_t>(static_cast<const char*>(hit) - ctx->data + kPageTagLength);
+        offsets->push_back(ctx->position);
     }
+    // The end of the text ends the scan: recorded, then cleared.
+    ctx->position = length;
+    ctx->SetError(kUnexpectedEnd);
+    ctx->errorFlag = 0;
     return true;
 }
 

@@ -45,7 +45,8 @@ class xmlBContext {
     // Records an error at the current position.
     void SetError(const char* message);
 
-  private:
+    // Makes room for `needed` characters (capped at kLayoutMaxDocumentBytes);
+    // false (error recorded) when memory runs out.
     bool Reserve(std::size_t needed);
 };
 

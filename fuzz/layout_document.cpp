@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::DC dc(&bitmap);
     for (int index : built) {
         pagedecoder::CPageRenderer renderer;
-        renderer.Render(24, 32, &dc, &bitmap, doc.GetPage(index), static_cast<int>(built.size()),
-                        index + 1);
+        renderer.Render(24, 32, &dc, bitmap.surface(), doc.GetPage(index),
+                        static_cast<int>(built.size()), index + 1);
     }
     const std::string text = doc.WriteText();
     if (text.empty())

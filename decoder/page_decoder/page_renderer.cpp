@@ -29,7 +29,7 @@ int CPageRenderer::FontSize(int points, int vres) const {
     return static_cast<int>(std::min<long long>(d / 10, 1 << 20));
 }
 
-int CPageRenderer::Render(int width, int height, platform::DC* dc, platform::Bitmap* bitmap,
+int CPageRenderer::Render(int width, int height, platform::DC* dc, cairo_surface_t* bitmap,
                           const CPage* page, int pageCount, int pageNumber) {
     if (page == nullptr || dc == nullptr || bitmap == nullptr || width <= 0 || height <= 0)
         return 0;

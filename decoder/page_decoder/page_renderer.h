@@ -9,13 +9,16 @@
 #include "engine/layout_document.h"
 #include "platform/dc.h"
 
+typedef struct _cairo_surface cairo_surface_t;
+
 namespace pagedecoder {
 
 class CPageRenderer {
   public:
-    // Non-zero on success; 0 for a missing page, context or bitmap, or when
-    // the drawing object cannot be made.
-    int Render(int width, int height, platform::DC* dc, platform::Bitmap* bitmap, const CPage* page,
+    // Draws `page` into `bitmap` (the image surface `dc` draws on) at
+    // width × height pixels. Non-zero on success; 0 for a missing page,
+    // context or bitmap, or when the drawing object cannot be made.
+    int Render(int width, int height, platform::DC* dc, cairo_surface_t* bitmap, const CPage* page,
                int pageCount, int pageNumber);
 
     // Page units to pixels at the current scale: truncated, computed in
@@ -35,7 +38,7 @@ class CPageRenderer {
     // ---- fields, in order ----------------------------------------------------
     CDraw draw_;
     platform::DC* dc_ = nullptr;
-    platform::Bitmap* bitmap_ = nullptr;
+    cairo_surface_t* bitmap_ = nullptr;
     float scale_ = 1.0f;
     int instance_ = 0;
     int pageNumber_ = 1;

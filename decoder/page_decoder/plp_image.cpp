@@ -1,8 +1,11 @@
 #include "decoder/page_decoder/plp_image.h"
 
+#include <cairo.h>
+
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <new>
 
@@ -232,32 +235,38 @@ int32_t CPlpImage::PageDecode(const IDP_DecodeParams* params, IDP_DecodeResult* 
         return fail();
     }
     try {
-        platform::Bitmap bitmap;
-        if (!bitmap.Create(width, height) || bitmap.Width() != width) {
+        // The drawing surface: a 32-bit image surface of its own, cleared once
+        // by the renderer (a fresh surface's memory is already zero).
+        std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface(
+            cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height), &cairo_surface_destroy);
+        if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
             GlobalUnlock(block);
             return fail();
         }
-        platform::DC dc(&bitmap);
-        CPageRenderer renderer;
-        if (!renderer.Render(width, height, &dc, &bitmap, page, pageCount_, index + 1)) {
-            GlobalUnlock(block);
-            return fail();
+        {
+            platform::DC dc(surface.get());
+            CPageRenderer renderer;
+            if (!renderer.Render(width, height, &dc, surface.get(), page, pageCount_, index + 1)) {
+                GlobalUnlock(block);
+                return fail();
+            }
         }
+        cairo_surface_flush(surface.get());
         // Cairo's 32-bit pixels (blue, green, red, unused in memory) into
-        // packed 24-bit rows, bottom row first.
-        const unsigned char* src = bitmap.Data();
-        const int srcStride = bitmap.Stride();
+        // packed 24-bit rows, bottom row first. Each pixel but a row's last is
+        // stored as 4 bytes whose fourth the next pixel overwrites.
+        const unsigned char* src = cairo_image_surface_get_data(surface.get());
+        const int srcStride = cairo_image_surface_get_stride(surface.get());
         unsigned char* pixels = bytes + 40;
         for (int y = 0; y < height; ++y) {
             const unsigned char* s = src + static_cast<std::size_t>(y) * srcStride;
             unsigned char* d = pixels + static_cast<std::size_t>(height - 1 - y) * stride;
-            for (int x = 0; x < width; ++x) {
-                d[0] = s[0];
-                d[1] = s[1];
-                d[2] = s[2];
-                d += 3;
-                s += 4;
-            }
+            for (int x = 0; x + 1 < width; ++x, s += 4, d += 3)
+                std::memcpy(d, s, 4);
+            d[0] = s[0];
+            d[1] = s[1];
+            d[2] = s[2];
+            d += 3;
             for (int pad = width * 3; pad < stride; ++pad)
                 *d++ = 0;
         }

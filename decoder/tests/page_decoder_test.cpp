@@ -306,11 +306,11 @@ TEST(PageRenderer, ScaleFontSizeAndPixels) {
     CPage page;
     page.templ.width = 2540;
     page.templ.height = 2540;
-    ASSERT_TRUE(r.Render(96, 96, &dc, &bitmap, &page, 1, 1));
+    ASSERT_TRUE(r.Render(96, 96, &dc, bitmap.surface(), &page, 1, 1));
     EXPECT_EQ(r.Scale(), static_cast<float>(2540.0 / 96));
     EXPECT_EQ(r.FontSize(12, 96), 11);  // truncation: 12 points draw at 11
     EXPECT_EQ(r.px(2540), 95);          // 2540 / 26.458334f = 95.99999…
-    ASSERT_TRUE(r.Render(2, 2, &dc, &bitmap, &page, 1, 1));
+    ASSERT_TRUE(r.Render(2, 2, &dc, bitmap.surface(), &page, 1, 1));
     EXPECT_EQ(r.FontSize(12, 96), 0);  // at least 2 tenths, drawn at 0
     EXPECT_EQ(pagedecoder::PagePixels(21590, 96), 815);
     EXPECT_EQ(pagedecoder::PagePixels(27940, 96), 1055);
