@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "decoder/dib.h"
@@ -260,6 +261,37 @@ TEST_F(PageDecoderModule, PagesDecodedOutOfOrderEqualPagesDecodedInOrder) {
     EXPECT_NE(inOrder[0], inOrder[1]);
     EXPECT_NE(inOrder[1], inOrder[2]);
     EXPECT_NE(inOrder[0], inOrder[2]);
+}
+
+TEST_F(PageDecoderModule, HandlesRenderOnSeveralThreadsAtOnce) {
+    // Each thread has its own handle on the same document; every page must
+    // come out as it does on one thread.
+    const std::string path = dir.Write(
+        "threads.PLP",
+        Document({LetterPage(0xEEEEEE, {{1000, 1000, 15000, 3000, "Page %p of %n"}}),
+                  A4Page(0xDDFFDD, {{2000, 8000, 12000, 4000, "Second", 0xFFCC00, true, 30}})}));
+    auto render = [&](std::vector<std::vector<unsigned char>>* pages) {
+        void* image = nullptr;
+        if (host.Open(path, &image) != 0)
+            return;
+        for (int round = 0; round < 3; ++round) {
+            for (int i = 0; i < 2; ++i)
+                host.Decode(image, i, 160, 200, &(*pages)[static_cast<size_t>(i)]);
+        }
+        host.CloseImage(image);
+    };
+    std::vector<std::vector<unsigned char>> expected(2);
+    render(&expected);
+    ASSERT_FALSE(expected[0].empty());
+    std::vector<std::vector<std::vector<unsigned char>>> results(
+        4, std::vector<std::vector<unsigned char>>(2));
+    std::vector<std::thread> threads;
+    for (auto& r : results)
+        threads.emplace_back(render, &r);
+    for (auto& t : threads)
+        t.join();
+    for (const auto& r : results)
+        EXPECT_TRUE(r == expected);
 }
 
 TEST(PlpImage, BuildsOnlyTheRequestedPages) {
