@@ -25,43 +25,43 @@ extern "C" {
 // Result codes shared by every IDP_ entry point and the manager's wrappers.
 enum {
     IDP_OK = 0,
-    IDP_ERR_FAILED = -1,           // cannot read, build, allocate or draw
-    IDP_ERR_ENTRY_MISSING = -4,    // the plug-in does not export the entry point
-    IDP_ERR_NOT_SUPPORTED = -6,    // not this decoder's format / object not created
-    IDP_ERR_PAGE_RANGE = -9,       // page index out of range
-    IDP_ERR_PLUGIN_UNUSABLE = -14, // plug-in disabled, not loadable, or it threw
+    IDP_ERR_FAILED = -1,            // cannot read, build, allocate or draw
+    IDP_ERR_ENTRY_MISSING = -4,     // the plug-in does not export the entry point
+    IDP_ERR_NOT_SUPPORTED = -6,     // not this decoder's format / object not created
+    IDP_ERR_PAGE_RANGE = -9,        // page index out of range
+    IDP_ERR_PLUGIN_UNUSABLE = -14,  // plug-in disabled, not loadable, or it threw
 };
 
 enum { IDP_INTERFACE_VERSION = 100 };
 
 // Given by the host to IDP_Init; read-only for the plug-in.
 typedef struct IDP_InitInfo {
-    int32_t hostKind;  // the plug-in manager puts 1 here
-    char hostText[40]; // first host text, handed on unchanged
-    char hostName[36]; // the host's display name, used in error reports
+    int32_t hostKind;   // the plug-in manager puts 1 here
+    char hostText[40];  // first host text, handed on unchanged
+    char hostName[36];  // the host's display name, used in error reports
 } IDP_InitInfo;
 
 // One format a plug-in decodes.
 typedef struct IDP_FormatInfo {
-    uint32_t formatCode; // four bytes, e.g. "PLP\0" = 0x00504C50
+    uint32_t formatCode;  // four bytes, e.g. "PLP\0" = 0x00504C50
     uint32_t formatCode2;
     char description[40];
-    char extension[8];         // principal extension, no dot
-    const char* extensionList; // "EXT1\0EXT2\0\0"
+    char extension[8];          // principal extension, no dot
+    const char* extensionList;  // "EXT1\0EXT2\0\0"
     char extension2[8];
     uint32_t capabilityFlags;
     int32_t reserved;
-    const char* text; // optional, may be null
+    const char* text;  // optional, may be null
 } IDP_FormatInfo;
 
 // A plug-in's information, handed out by pointer from IDP_GetPlugInInfo.
 typedef struct IDP_PlugInInfo {
     int32_t reserved0;
-    int32_t version; // IDP_INTERFACE_VERSION
+    int32_t version;  // IDP_INTERFACE_VERSION
     char name[40];
     int32_t reserved1;
     int32_t formatCount;
-    IDP_FormatInfo* formats; // formatCount consecutive records
+    IDP_FormatInfo* formats;  // formatCount consecutive records
 } IDP_PlugInInfo;
 
 // Host routine that makes more of a file's contents available: asks for
@@ -72,16 +72,16 @@ typedef int32_t (*IDP_ReadMoreFn)(void* context, int32_t wanted, int32_t* availa
 // Given by the host to IDP_OpenImage.
 typedef struct IDP_OpenParams {
     uint32_t flags;
-    const char* path;     // full path of the file
-    const void* contents; // the file's contents in memory, or null
-    int32_t contentsSize; // bytes available at `contents`
+    const char* path;      // full path of the file
+    const void* contents;  // the file's contents in memory, or null
+    int32_t contentsSize;  // bytes available at `contents`
     IDP_ReadMoreFn readMore;
     void* readMoreContext;
 } IDP_OpenParams;
 
 // Filled by IDP_GetImageInfo; the caller zeroes it first.
 typedef struct IDP_ImageInfo {
-    uint32_t flags; // bit 0: more than one page
+    uint32_t flags;  // bit 0: more than one page
     uint32_t formatCode;
     int32_t width;
     int32_t height;
@@ -104,10 +104,10 @@ typedef struct IDP_PageInfo {
 // Given to IDP_PageDecode.
 typedef struct IDP_DecodeParams {
     int32_t reserved0;
-    int32_t pageIndex; // zero-based
+    int32_t pageIndex;  // zero-based
     int32_t reserved8[4];
-    int32_t width;  // wanted bitmap width in pixels (0: decoder's choice)
-    int32_t height; // wanted bitmap height in pixels
+    int32_t width;   // wanted bitmap width in pixels (0: decoder's choice)
+    int32_t height;  // wanted bitmap height in pixels
     int32_t reserved32;
     int32_t options36;
     int32_t options40;
@@ -159,6 +159,6 @@ static_assert(sizeof(IDP_ImageInfo) == 28 && offsetof(IDP_ImageInfo, pageCount) 
 static_assert(sizeof(IDP_PageInfo) == 64 && offsetof(IDP_PageInfo, description) == 24);
 static_assert(sizeof(IDP_DecodeParams) == 44 && offsetof(IDP_DecodeParams, pageIndex) == 4 &&
               offsetof(IDP_DecodeParams, width) == 24 && offsetof(IDP_DecodeParams, height) == 28);
-static_assert(offsetof(IDP_DecodeResult, bitmap) == 8 && offsetof(IDP_DecodeResult, metafile) == 16 &&
-              sizeof(IDP_DecodeResult) == 40);
+static_assert(offsetof(IDP_DecodeResult, bitmap) == 8 &&
+              offsetof(IDP_DecodeResult, metafile) == 16 && sizeof(IDP_DecodeResult) == 40);
 #endif
