@@ -237,17 +237,25 @@ int main(int argc, char** argv) {
     std::printf("  ratio                             %8.2f   (goal <= 1.3)\n", ours / bare);
 
     std::printf("Lazy building: open and decode the last page at 793 x 1122, median of %d runs\n",
-                runs);
-    const double small = TimeMedian(runs, [&] {
-        void* im = decoder.Open(one);
-        decoder.Decode(im, 0, 793, 1122);
+                3 * runs);
+    // The two are timed alternately, so that load from elsewhere on the
+    // machine weighs on both alike.
+    auto openAndDecode = [&](const std::string& path, int index) {
+        const auto start = Clock::now();
+        void* im = decoder.Open(path);
+        decoder.Decode(im, index, 793, 1122);
         decoder.close(im);
-    });
-    const double large = TimeMedian(runs, [&] {
-        void* im = decoder.Open(many);
-        decoder.Decode(im, 499, 793, 1122);
-        decoder.close(im);
-    });
+        return Ms(Clock::now() - start);
+    };
+    openAndDecode(one, 0);
+    openAndDecode(many, 499);
+    std::vector<double> smallTimes, largeTimes;
+    for (int i = 0; i < 3 * runs; ++i) {
+        smallTimes.push_back(openAndDecode(one, 0));
+        largeTimes.push_back(openAndDecode(many, 499));
+    }
+    const double small = Median(smallTimes);
+    const double large = Median(largeTimes);
     std::printf("  one-page document                 %8.1f ms\n", small);
     std::printf("  500-page document, last page      %8.1f ms\n", large);
     std::printf("  ratio                             %8.2f   (goal <= 2)\n", large / small);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -120,38 +121,52 @@ void xmlBReadFile(xmlBContext* ctx, const char* path) {
         ctx->SetError("Document too large");
         return;
     }
-    // The whole file (and one chunk more) fits the storage at once: no
-    // copying while it grows.
-    ctx->Reserve(static_cast<std::size_t>(ctx->length) + static_cast<std::size_t>(st.st_size) +
-                 kChunk);
-    FILE* file = ::fdopen(fd, "r");
-    if (file == nullptr) {
-        ::close(fd);
-        return;
-    }
-    std::setvbuf(file, nullptr, _IOFBF, 64 * 1024);  // fewer system calls
-    // Each chunk is read straight into the storage and kept up to its first
-    // NUL byte, as appending it as a NUL-terminated text would.
-    while (true) {
-        if (static_cast<std::size_t>(ctx->length) + kChunk > kLayoutMaxDocumentBytes ||
-            !ctx->Reserve(static_cast<std::size_t>(ctx->length) + kChunk)) {
-            // Near the cap (a file that grew while it was read): the append
-            // records the refusal.
-            char chunk[kChunk + 1];
-            const std::size_t n = std::fread(chunk, 1, kChunk, file);
-            chunk[n] = '\0';
-            if (n == 0 || !ctx->Append(chunk))
-                break;
-            continue;
-        }
-        char* at = ctx->data + ctx->length;
-        const std::size_t n = std::fread(at, 1, kChunk, file);
-        if (n == 0)
+    // The file is read straight into the storage (reserved at its size, so
+    // nothing is copied while it grows), then cut as 1024-byte chunks appended
+    // one by one as NUL-terminated texts would be: each chunk keeps its bytes
+    // up to its first NUL. Without a NUL in the file nothing moves.
+    const std::size_t start = static_cast<std::size_t>(ctx->length);
+    ctx->Reserve(start + static_cast<std::size_t>(st.st_size) + kChunk);
+    std::size_t raw = 0;  // bytes read after `start`
+    bool failed = false;
+    while (!failed) {
+        const std::size_t capRoom = kLayoutMaxDocumentBytes - start - raw;
+        if (capRoom == 0) {
+            // A file that grew past the cap while it was read.
+            char probe;
+            if (::read(fd, &probe, 1) > 0)
+                failed = true;
             break;
-        ctx->length += static_cast<int32_t>(::strnlen(at, n));
-        ctx->data[ctx->length] = '\0';
+        }
+        if (!ctx->Reserve(start + raw + std::min(kChunk, capRoom))) {
+            failed = true;
+            break;
+        }
+        const std::size_t room =
+            std::min(static_cast<std::size_t>(ctx->capacity) - start - raw, capRoom);
+        const ssize_t n = ::read(fd, ctx->data + start + raw, room);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        raw += static_cast<std::size_t>(n);
     }
-    std::fclose(file);
+    ::close(fd);
+    char* text = ctx->data + start;
+    std::size_t kept = raw;
+    if (std::memchr(text, '\0', raw) != nullptr) {
+        kept = 0;
+        for (std::size_t at = 0; at < raw; at += kChunk) {
+            const std::size_t n = std::min(kChunk, raw - at);
+            const std::size_t k = ::strnlen(text + at, n);
+            std::memmove(text + kept, text + at, k);
+            kept += k;
+        }
+    }
+    ctx->length = static_cast<int32_t>(start + kept);
+    ctx->data[ctx->length] = '\0';
+    if (failed && ctx->errorFlag == 0)
+        ctx->SetError("Document too large");
 }
 
 bool xmlBScanDocument(xmlBContext* ctx, std::vector<int32_t>* offsets, int* version) {
