@@ -93,16 +93,25 @@ BOOL CLayoutTemplate::FromXML(const CXMLTreeNode* templ, std::string* why) {
     return TRUE;
 }
 
-CImageInstance* CPage::GetLinkedImageInst(const CTextInstance* text) const {
-    if (text == nullptr || text->GetArea() == nullptr)
-        return nullptr;
-    const int group = text->GetArea()->group;
+void CPage::IndexLinks() {
+    ringImages_.clear();
     for (const auto& inst : instances) {
         auto* image = dynamic_cast<CImageInstance*>(inst.get());
-        if (image != nullptr && image->GetArea() != nullptr && image->GetArea()->group == group)
-            return image;
+        if (image == nullptr || image->GetArea() == nullptr || image->GetArea()->group < 0)
+            continue;
+        const auto group = static_cast<std::size_t>(image->GetArea()->group);
+        if (ringImages_.size() <= group)
+            ringImages_.resize(group + 1, nullptr);
+        if (ringImages_[group] == nullptr)
+            ringImages_[group] = image;
     }
-    return nullptr;
+}
+
+CImageInstance* CPage::GetLinkedImageInst(const CTextInstance* text) const {
+    if (text == nullptr || text->GetArea() == nullptr || text->GetArea()->group < 0)
+        return nullptr;
+    const auto group = static_cast<std::size_t>(text->GetArea()->group);
+    return group < ringImages_.size() ? ringImages_[group] : nullptr;
 }
 
 CLayoutDoc::CLayoutDoc() = default;
@@ -159,7 +168,9 @@ BOOL CLayoutDoc::Load(const std::string& path, std::string* error) {
         if (offsets.empty())
             return fail("the document has no pages");
         ReallyDeleteContents();
-        folder_ = fs::path(path).parent_path().string();
+        std::error_code ec;
+        const fs::path abs = fs::absolute(path, ec);
+        folder_ = (ec ? fs::path(path) : abs).parent_path().string();
         CPageFactory factory;
         for (std::size_t i = 0; i < offsets.size(); ++i) {
             ctx.position = offsets[i];

@@ -200,12 +200,19 @@ class CPage {
     // The image instance of the image area in the text instance's link ring;
     // null for an unlinked text area or when that image area is not filled.
     CImageInstance* GetLinkedImageInst(const CTextInstance* text) const;
+    // Records which image instance fills each link ring, so that the look-up
+    // above costs the same on a page of any number of areas. Called when the
+    // page is built; call again after changing the instances.
+    void IndexLinks();
 
     CLayoutTemplate templ;
     BOOL useBGColor = FALSE;
     COLORREF bgColor = 0xFFFFFF;
     std::vector<CArea> areas;
     std::vector<std::unique_ptr<CInstance>> instances;
+
+  private:
+    std::vector<CImageInstance*> ringImages_;  // by link ring; filled by IndexLinks
 };
 
 class CLayoutDoc {

@@ -389,6 +389,7 @@ int CPageFactory::FillOnePage(CLayoutDoc* doc, const CPageDefinition* def) {
             inst->areaPtr = area;
             page->instances.push_back(std::move(inst));
         }
+        page->IndexLinks();
         return doc->SetPage(def->GetIndex(), page.release()) ? 1 : 0;
     } catch (const std::bad_alloc&) {
         error_ = "out of memory";

@@ -115,7 +115,9 @@ bool CPlpImage::PrepareEngine() {
     if (doc_ == nullptr)
         return false;
     // Relative photo paths are read against the document's own folder.
-    doc_->SetFolder(std::filesystem::path(path_).parent_path().string());
+    std::error_code ec;
+    const std::filesystem::path abs = std::filesystem::absolute(path_, ec);
+    doc_->SetFolder((ec ? std::filesystem::path(path_) : abs).parent_path().string());
     return doc_->Init() != 0;
 }
 
