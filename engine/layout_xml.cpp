@@ -161,9 +161,10 @@ CXMLTreeNode* CopyNode(const CXMLTreeNode* node) {
         auto [src, dst] = todo.back();
         todo.pop_back();
         for (const CXMLTreeNode* c = src->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) {
-            CXMLTreeNode* copy = NewNode(
-                XMLNodeName(c).c_str(), XMLNodeAttributes(c).c_str(),
-                c->GetFirstChild() ? nullptr : EscapeContent(XMLNodeContent(c)).c_str(), dst);
+            // The content too when the element has children: a reader takes
+            // the text between them (a length beside a stray child element).
+            CXMLTreeNode* copy = NewNode(XMLNodeName(c).c_str(), XMLNodeAttributes(c).c_str(),
+                                         EscapeContent(XMLNodeContent(c)).c_str(), dst);
             if (copy == nullptr) {
                 delete root;
                 return nullptr;
