@@ -432,10 +432,10 @@ TEST(TextInterpreter, FillsCodesThatNeedNoPhoto) {
 TEST(LayoutDoc, WritingKeepsTextBesideChildElements) {
     // A reader takes the text between an element's children; a copy that
     // dropped it would write a page that no longer builds.
-    const std::string page =
-        Page("<Template><Version>1.5</Version><Page><Name>A4</Name><Properties>"
-             "<String id=\"Width\">210MM<Name>x</Name></String>"
-             "<String id=\"Height\">297MM</String></Properties></Page></Template>");
+    const std::string page = Page(
+        "<Template><Version>1.5</Version><Page><Name>A4</Name><Properties>"
+        "<String id=\"Width\">210MM<Name>x</Name></String>"
+        "<String id=\"Height\">297MM</String></Properties></Page></Template>");
     CLayoutDoc doc;
     ASSERT_EQ(Build(Doc({page}), 0, &doc), 1);
     const std::string text = doc.WriteText();
