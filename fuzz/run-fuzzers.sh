@@ -46,6 +46,7 @@ for target in "$@"; do
         template_xml | tool_list_xml | page_style_xml | clipboard_paste) dict=xml ;;
         reg_hive) dict=reg ;;
         designer_command_line) dict=command_line ;;
+        layout_document) dict=layout_document ;;
         *) dict="" ;;
     esac
     set --
