@@ -69,6 +69,8 @@ class ScriptedUi : public DesignerUi {
             dialogTexts.push_back(label->text().toStdString());
         }
         dialogTitles.push_back(dialog->windowTitle().toStdString());
+        if (onDialog)
+            return onDialog(dialog);
         return QDialog::Rejected;
     }
 
@@ -80,6 +82,8 @@ class ScriptedUi : public DesignerUi {
     std::vector<std::string> helpOpened;
     bool helpOpens = true;
     std::function<int(CNewTemplateDlg*)> newTemplate;
+    // Answers the other dialogs (cancelled when not set).
+    std::function<int(QDialog*)> onDialog;
     int dialogsRun = 0;
     std::vector<std::string> dialogTexts;
     std::vector<std::string> dialogTitles;
