@@ -8,6 +8,7 @@
 #include "designer/child_frame.h"
 #include "designer/designer_app.h"
 #include "designer/designer_ui.h"
+#include "designer/dialogs/grid_properties_dlg.h"
 #include "designer/main_frame.h"
 #include "designer/printer_margins.h"
 #include "designer/resource_ids.h"
@@ -159,6 +160,10 @@ template <auto Operation>
 void OnPage(const CommandContext& c) {
     if (CTemplatePage* page = PageOf(c))
         (page->*Operation)();
+}
+
+void ShowGrid(const CommandContext& c) {
+    ShowGridProperties(c.view ? static_cast<QWidget*>(c.view->GetFrame()) : c.frame, PageOf(c));
 }
 
 void ShowMargins(const CommandContext& c) {
@@ -388,7 +393,7 @@ const CommandRow kCommands[] = {
      .scope = kView,
      .enabled = Always,
      .handler = SelectNone},
-    // Tools. The grid dialog is not built yet: its item stays disabled.
+    // Tools.
     {.id = ID_TOOLS_GRID,
      .menu = kTools,
      .text = "Set &Grid Properties...",
@@ -396,7 +401,10 @@ const CommandRow kCommands[] = {
      .prompt = "Set the grid properties\nSet Grid",
      .icon = "tools_grid",
      .bar = B::kArrange,
-     .barSlot = 50},
+     .barSlot = 50,
+     .scope = kView,
+     .enabled = Always,
+     .handler = ShowGrid},
     {.id = ID_TOOLS_PAGE_PROPERTIES,
      .menu = kTools,
      .text = "Set &Page Properties...",
