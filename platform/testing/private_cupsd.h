@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -151,6 +152,8 @@ class PrivateCupsd {
         argv.push_back(nullptr);
         pid_t pid = ::fork();
         if (pid == 0) {
+            // The daemon ends with the test, even when the test is killed.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
             int null = ::open("/dev/null", O_RDONLY);
             if (fd >= 0) {
