@@ -87,7 +87,9 @@ endfunction()
 
 # The environment of a test: private registry hives (and configuration
 # folder) under tests/hives/<name>, so that no test touches the user's own
-# settings, and with QT the offscreen Qt platform.
+# settings; a print server that does not exist (a socket path nobody
+# listens on), so that no test asks the machine's own CUPS (the printer
+# tests start a private one); and with QT the offscreen Qt platform.
 #
 #   cv_test_environment(<variable> <name> [QT])
 function(cv_test_environment var name)
@@ -95,7 +97,8 @@ function(cv_test_environment var name)
   set(env
     "CORVANTIS_USER_REGISTRY=${hives}/user.reg"
     "CORVANTIS_MACHINE_REGISTRY=${hives}/machine.reg"
-    "XDG_CONFIG_HOME=${hives}/config")
+    "XDG_CONFIG_HOME=${hives}/config"
+    "CUPS_SERVER=${hives}/no-print-server.sock")
   if("QT" IN_LIST ARGN)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()

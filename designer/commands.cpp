@@ -8,7 +8,9 @@
 #include "designer/child_frame.h"
 #include "designer/designer_app.h"
 #include "designer/designer_ui.h"
+#include "designer/dialogs/grid_properties_dlg.h"
 #include "designer/main_frame.h"
+#include "designer/printer_margins.h"
 #include "designer/resource_ids.h"
 #include "designer/settings.h"
 #include "designer/strings.h"
@@ -158,6 +160,14 @@ template <auto Operation>
 void OnPage(const CommandContext& c) {
     if (CTemplatePage* page = PageOf(c))
         (page->*Operation)();
+}
+
+void ShowGrid(const CommandContext& c) {
+    ShowGridProperties(c.view ? static_cast<QWidget*>(c.view->GetFrame()) : c.frame, PageOf(c));
+}
+
+void ShowMargins(const CommandContext& c) {
+    ShowPrinterMargins(c.view ? static_cast<QWidget*>(c.view->GetFrame()) : c.frame, PageOf(c));
 }
 
 void EditLink(const CommandContext& c) {
@@ -383,8 +393,7 @@ const CommandRow kCommands[] = {
      .scope = kView,
      .enabled = Always,
      .handler = SelectNone},
-    // Tools. The grid and margin dialogs are not built yet: their items stay
-    // disabled.
+    // Tools.
     {.id = ID_TOOLS_GRID,
      .menu = kTools,
      .text = "Set &Grid Properties...",
@@ -392,7 +401,10 @@ const CommandRow kCommands[] = {
      .prompt = "Set the grid properties\nSet Grid",
      .icon = "tools_grid",
      .bar = B::kArrange,
-     .barSlot = 50},
+     .barSlot = 50,
+     .scope = kView,
+     .enabled = Always,
+     .handler = ShowGrid},
     {.id = ID_TOOLS_PAGE_PROPERTIES,
      .menu = kTools,
      .text = "Set &Page Properties...",
@@ -408,7 +420,10 @@ const CommandRow kCommands[] = {
      .prompt = "Shows the printable area for selected printer\nShow Margins",
      .icon = "tools_margins",
      .bar = B::kArrange,
-     .barSlot = 51},
+     .barSlot = 51,
+     .scope = kView,
+     .enabled = Always,
+     .handler = ShowMargins},
     {.id = ID_TOOLS_SHOW_ORDER,
      .menu = kTools,
      .text = "Show &Order",

@@ -48,11 +48,6 @@ void DesignerChanged() {
         child->GetDocument()->SetModifiedFlag(true);
 }
 
-BOOL DesignerMargins(CTemplatePage* page) {
-    // Printer margins are not read yet: the page keeps zero margins.
-    return page ? TRUE : FALSE;
-}
-
 CDesignerApp::CDesignerApp() {
     g_app = this;
 }

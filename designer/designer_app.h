@@ -78,4 +78,5 @@ std::string TemplateOpenFailureText(const std::string& path, const std::string& 
 // The callbacks every page gets.
 int DesignerPendingTool(int* out);
 void DesignerChanged();
+// The margins callback is made in printer_margins.cpp.
 BOOL DesignerMargins(CTemplatePage* page);

@@ -54,6 +54,17 @@ inline constexpr unsigned ID_NEW_TEMPLATE_OK = 1025;
 inline constexpr unsigned ID_NEW_TEMPLATE_CANCEL = 1026;
 inline constexpr unsigned IDC_PAPER_SIZE = 1005;
 
+// Printer margins dialog (160) and grid dialog (134) with their controls.
+inline constexpr unsigned IDD_PRINTER_MARGINS = 160;
+inline constexpr unsigned IDC_MARGINS_VISIBLE = 1002;
+inline constexpr unsigned IDC_USE_MARGINS = 1003;
+inline constexpr unsigned IDD_GRID_PROPERTIES = 134;
+inline constexpr unsigned IDC_GRID_WIDTH = 1000;
+inline constexpr unsigned IDC_GRID_HEIGHT = 1001;
+inline constexpr unsigned IDC_GRID_UNITS = 1002;
+inline constexpr unsigned IDC_SNAP_TO_GRID = 1003;
+inline constexpr unsigned IDC_GRID_VISIBLE = 1077;
+
 // Area-tool palette buttons: 500 + tool index.
 inline constexpr unsigned ID_AREA_TOOL_FIRST = 500;
 inline constexpr unsigned ID_AREA_TOOL_LAST = 599;
@@ -78,6 +89,7 @@ inline constexpr unsigned IDS_XML_TOP_TAG = 61447;
 inline constexpr unsigned IDS_INVALID_FILE_NAME = 61464;
 inline constexpr unsigned IDS_ASK_OVERWRITE = 61465;
 inline constexpr unsigned IDS_READ_ONLY = 61466;
+inline constexpr unsigned IDS_PRINTER_ERROR = 61468;
 inline constexpr unsigned IDS_APP_TITLE = 57344;
 inline constexpr unsigned IDS_DOCUMENT_TYPE = 129;
 inline constexpr unsigned IDS_IDLE = 57345;  // "Ready"

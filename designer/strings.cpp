@@ -30,6 +30,9 @@ const std::unordered_map<unsigned, const char*>& Table() {
         {IDS_READ_ONLY,
          "Cannot save the file \"%s\". The file exists and is marked Read-Only.  Save the file "
          "with another file name or to another location."},
+        {IDS_PRINTER_ERROR,
+         "An error has occurred while retrieving printer information.  Ensure that a printer is "
+         "installed on your system and that it is working properly."},
         {IDS_APP_TITLE, "Corvantis Template Designer"},
         {IDS_DOCUMENT_TYPE,
          "\nUntitled\nCorvantis Templates\nCorvantis Templates (*.xml)\n.xml\n"

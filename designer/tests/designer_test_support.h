@@ -9,11 +9,13 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -22,6 +24,7 @@
 #include "designer/designer_ui.h"
 #include "designer/dialogs/new_template_dlg.h"
 #include "designer/main_frame.h"
+#include "designer/printer_margins.h"
 #include "designer/template_document.h"
 #include "designer/xml_editor_view.h"
 #include "platform/message_box.h"
@@ -69,6 +72,8 @@ class ScriptedUi : public DesignerUi {
             dialogTexts.push_back(label->text().toStdString());
         }
         dialogTitles.push_back(dialog->windowTitle().toStdString());
+        if (onDialog)
+            return onDialog(dialog);
         return QDialog::Rejected;
     }
 
@@ -80,6 +85,8 @@ class ScriptedUi : public DesignerUi {
     std::vector<std::string> helpOpened;
     bool helpOpens = true;
     std::function<int(CNewTemplateDlg*)> newTemplate;
+    // Answers the other dialogs (cancelled when not set).
+    std::function<int(QDialog*)> onDialog;
     int dialogsRun = 0;
     std::vector<std::string> dialogTexts;
     std::vector<std::string> dialogTitles;
@@ -113,6 +120,13 @@ class DesignerTest : public ::testing::Test {
         WriteMachineHive(std::string(CV_DESIGNER_FIXTURES) + "/pagestyles",
                          std::string(CV_DESIGNER_FIXTURES) + "/tools");
         previousUi_ = DesignerUi::Set(&ui_);
+        // Pages ask a print server for their margins: one that does not
+        // exist, so that no test asks the machine's own (even when the test
+        // program runs outside ctest).
+        const char* server = std::getenv("CUPS_SERVER");
+        savedCupsServer_ = server ? std::optional<std::string>(server) : std::nullopt;
+        ::setenv("CUPS_SERVER", (hives_.Dir() + "/no-print-server.sock").c_str(), 1);
+        SetDesignerPrinters(nullptr);
     }
     void TearDown() override {
         if (app_ && app_->GetMainFrame()) {
@@ -124,6 +138,11 @@ class DesignerTest : public ::testing::Test {
         app_.reset();
         QApplication::processEvents();
         DesignerUi::Set(previousUi_);
+        SetDesignerPrinters(nullptr);
+        if (savedCupsServer_)
+            ::setenv("CUPS_SERVER", savedCupsServer_->c_str(), 1);
+        else
+            ::unsetenv("CUPS_SERVER");
     }
 
     // Points the machine hive at the staging folder's real page styles and
@@ -184,4 +203,5 @@ class DesignerTest : public ::testing::Test {
     DesignerUi* previousUi_ = nullptr;
     std::string templates_;
     std::unique_ptr<CDesignerApp> app_;
+    std::optional<std::string> savedCupsServer_;
 };
