@@ -87,7 +87,8 @@ endfunction()
 
 # The environment of a test: private registry hives (and configuration
 # folder) under tests/hives/<name>, so that no test touches the user's own
-# settings, and with QT the offscreen Qt platform.
+# settings, and with QT the offscreen Qt platform. The cache folder (template
+# pictures) is private too.
 #
 #   cv_test_environment(<variable> <name> [QT])
 function(cv_test_environment var name)
@@ -95,7 +96,8 @@ function(cv_test_environment var name)
   set(env
     "CORVANTIS_USER_REGISTRY=${hives}/user.reg"
     "CORVANTIS_MACHINE_REGISTRY=${hives}/machine.reg"
-    "XDG_CONFIG_HOME=${hives}/config")
+    "XDG_CONFIG_HOME=${hives}/config"
+    "XDG_CACHE_HOME=${hives}/cache")
   if("QT" IN_LIST ARGN)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
