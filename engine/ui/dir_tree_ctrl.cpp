@@ -159,7 +159,8 @@ QTreeWidgetItem* CDirTreeCtrl::MakeItem(const std::string& path, const std::stri
     return item;
 }
 
-BOOL CDirTreeCtrl::Init(const std::string& root) {
+BOOL CDirTreeCtrl::Init(const std::string& given) {
+    const std::string root = given;  // may be root_ itself, cleared below
     const bool wasQuiet = quiet_;
     quiet_ = true;
     clear();
@@ -346,8 +347,9 @@ void CDirTreeCtrl::DIRTREE_Refresh() {
         if (QTreeWidgetItem* item = ItemOfPath(path))
             item->setExpanded(true);
     }
+    // The selected folder, or the nearest folder above it that is still there.
     std::string target = current;
-    while (!target.empty() && target != root_ && !ExpandPath(target, FALSE))
+    while (target.size() > root_.size() && !ExpandPath(target, FALSE))
         target = library_files::FolderOf(target);
     if (target == root_ || !currentItem())
         setCurrentItem(topLevelItem(0));
@@ -437,12 +439,20 @@ BOOL CDirTreeCtrl::PasteTemplates() {
     return done > 0 ? TRUE : FALSE;
 }
 
-void CDirTreeCtrl::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::NoModifier) {
-        emit Notify(library_messages::kFocusToList, 0, {});
-        event->accept();
-        return;
+bool CDirTreeCtrl::event(QEvent* event) {
+    // Tab goes to the template list (before the window's focus chain sees it).
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier &&
+            state() != QAbstractItemView::EditingState) {
+            emit Notify(library_messages::kFocusToList, 0, {});
+            return true;
+        }
     }
+    return QTreeWidget::event(event);
+}
+
+void CDirTreeCtrl::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Paste)) {
         PasteTemplates();
         event->accept();

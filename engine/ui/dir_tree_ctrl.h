@@ -60,6 +60,7 @@ class CDirTreeCtrl : public QTreeWidget {
     void Notify(unsigned message, qint64 param, const QByteArray& path);
 
   protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -88,6 +88,19 @@ class TemplateListView : public QListView {
     explicit TemplateListView(TemplateViewCtrl* owner) : QListView(owner), owner_(owner) {}
 
   protected:
+    bool event(QEvent* event) override {
+        // Tab goes to the folder tree (before the window's focus chain sees it).
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier &&
+                state() != QAbstractItemView::EditingState) {
+                emit owner_->Notify(library_messages::kFocusToTree, 0, {});
+                return true;
+            }
+        }
+        return QListView::event(event);
+    }
+
     void startDrag(Qt::DropActions) override {
         std::unique_ptr<QMimeData> data(owner_->SelectedMimeData());
         if (!data)
@@ -111,9 +124,7 @@ class TemplateListView : public QListView {
             return;
         }
         const int key = event->key();
-        if (key == Qt::Key_Tab && event->modifiers() == Qt::NoModifier) {
-            emit owner_->Notify(library_messages::kFocusToTree, 0, {});
-        } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             owner_->OpenSelected();
         } else if (event->matches(QKeySequence::Copy)) {
             owner_->CopySelected(false);

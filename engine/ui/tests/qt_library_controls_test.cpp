@@ -358,6 +358,31 @@ TEST_F(LibraryTest, TreeNamesNewFoldersAndRenamesInPlace) {
     EXPECT_NE(tree.ItemOfPath(root_ + "/Else"), nullptr);
 }
 
+TEST_F(LibraryTest, TreeRefreshKeepsWhatWasOpenAndFallsBackToAFolderStillThere) {
+    fs::create_directories(root_ + "/a/b/c");
+    fs::create_directories(root_ + "/x");
+    CDirTreeCtrl tree;
+    Recorder notes(&tree);
+    ASSERT_TRUE(tree.Init(root_));
+    ASSERT_TRUE(tree.ExpandPath(root_ + "/a/b/c", FALSE));
+    fs::create_directories(root_ + "/a/new");
+    notes.messages.clear();
+    tree.DIRTREE_Refresh();
+    EXPECT_EQ(tree.GetCurrentPath(), root_ + "/a/b/c");
+    ASSERT_NE(tree.ItemOfPath(root_ + "/a/new"), nullptr);
+    EXPECT_TRUE(tree.ItemOfPath(root_ + "/a/b")->isExpanded());
+    ASSERT_EQ(notes.messages.size(), 1u);
+    EXPECT_EQ(notes.messages[0].param, 1);
+    EXPECT_EQ(notes.messages[0].path, root_ + "/a/b/c");
+
+    fs::remove_all(root_ + "/a/b");
+    tree.DIRTREE_Refresh();
+    EXPECT_EQ(tree.GetCurrentPath(), root_ + "/a");
+    fs::remove_all(root_ + "/a");
+    tree.DIRTREE_Refresh();
+    EXPECT_EQ(tree.GetCurrentPath(), root_);
+}
+
 TEST_F(LibraryTest, TreePastesCopiedAndCutTemplatesAndTellsThePane) {
     const std::string a = Write("from/a.xml");
     const std::string b = Write("from/b.xml");
