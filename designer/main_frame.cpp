@@ -508,6 +508,16 @@ void CMainFrame::RebuildRecentMenu(QMenu* menu) {
     submenuItem->setEnabled(position > 0);
 }
 
+void CMainFrame::TemplateSaved(const std::string& path, bool throughDialog) {
+    if (!GetDirTree() || GetDirTree()->GetRootPath().empty())
+        return;
+    if (throughDialog) {
+        GetDirTree()->DIRTREE_Refresh();
+    } else if (SplitPath(path).folder == GetTemplateList()->GetFolder() + "/") {
+        GetTemplateList()->TEMPLATEVIEW_Refresh();
+    }
+}
+
 void CMainFrame::AddRecent(const std::string& path) {
     AddRecentTemplate(recent_, path);
 }

@@ -76,6 +76,10 @@ class CMainFrame : public QMainWindow {
     // Recent templates, most recent first.
     const std::array<std::string, kRecentCount>& GetRecent() const { return recent_; }
     void AddRecent(const std::string& path);
+    // A template was saved at `path`: the library panes show it (read again
+    // when it went through the Save Template As dialog, which may have made
+    // folders; else the list when it shows that folder).
+    void TemplateSaved(const std::string& path, bool throughDialog);
     // The template the library panes select at start-up ("" for none).
     const std::string& GetStartSelection() const { return startSelection_; }
 

@@ -176,8 +176,10 @@ BOOL CXMLEditorDoc::DoSave(const std::string& path, BOOL replace) {
     }
     if (replace)
         SetPathName(fullPath);
-    if (frame_ && frame_->GetMainFrame())
+    if (frame_ && frame_->GetMainFrame()) {
         frame_->GetMainFrame()->AddRecent(fullPath);
+        frame_->GetMainFrame()->TemplateSaved(fullPath, dialogShown);
+    }
     return TRUE;
 }
 

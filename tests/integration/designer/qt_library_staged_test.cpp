@@ -336,6 +336,9 @@ TEST_F(LibraryStaged, SaveTemplateAsMakesANewFolderAndSavesIntoIt) {
     EXPECT_TRUE(fs::exists(saved));
     EXPECT_EQ(child->GetDocument()->GetPathName(), saved);
     EXPECT_EQ(frame()->GetRecent()[0], saved);
+    // The library pane shows the new folder.
+    EXPECT_NE(tree()->ItemOfPath(templates_ + "/Cards/Birthdays"), nullptr);
+    EXPECT_EQ(tree()->GetCurrentPath(), templates_ + "/Cards");
 
     // Cancel saves nothing.
     DesignerUi::Set(&ui_);
