@@ -591,4 +591,52 @@ TEST_F(LibraryTest, ListCopiesCutsAndMovesToTheTrash) {
     EXPECT_TRUE(fs::exists(root_ + "/f/e.xml"));
 }
 
+// ---- hostile libraries ------------------------------------------------------------------
+
+TEST_F(LibraryTest, OddNamesHugeJunkAndThousandsOfFilesNeitherHangNorLoseAnything) {
+    const std::string odd = "bad\xff name.xml";  // not UTF-8
+    Write("f/" + odd);
+    Write("f/line\nbreak.xml");
+    Write("f/a <&> \"quote\".xml");
+    {
+        // 100 MB of junk with the right extension (sparse, so quick to make).
+        std::ofstream junk(root_ + "/f/huge.xml", std::ios::binary);
+        junk.seekp(100 << 20);
+        junk.put('x');
+    }
+    CountingRenderer renderer;
+    TemplateViewCtrl list;
+    list.SetThumbnailRenderer(&renderer);
+    list.SetThumbnailCacheDir(dir_ + "/cache");
+    list.SetupTemplateList(false, root_ + "/f");
+    ASSERT_EQ(list.GetCurrentTemplateList()->GetCount(), 4);
+    ASSERT_TRUE(WaitFor([&] { return list.ThumbnailsDone(); }));
+    EXPECT_EQ(renderer.calls, 3);
+    ASSERT_TRUE(list.SelectTemplate("bad\xff name"));
+    EXPECT_TRUE(list.GetToolTip(list.GetSelectedTemplates()[0]).startsWith("Paper: Letter"));
+
+    // A name that is not UTF-8 travels as it is.
+    list.CopySelected(false);
+    fs::create_directories(root_ + "/g");
+    CDirTreeCtrl tree;
+    ASSERT_TRUE(tree.Init(root_));
+    ASSERT_TRUE(tree.ExpandPath(root_ + "/g", FALSE));
+    EXPECT_TRUE(tree.PasteTemplates());
+    EXPECT_EQ(ReadAll(root_ + "/g/" + odd), Template());
+    EXPECT_TRUE(prompts_.failures.empty());
+
+    // Thousands of templates: the titles are there at once.
+    for (int i = 0; i < 5000; ++i)
+        std::ofstream(root_ + "/g/t" + std::to_string(i) + ".xml") << "x";
+    QElapsedTimer timer;
+    timer.start();
+    list.SetThumbnailRenderer(nullptr);
+    list.SetupTemplateList(false, root_ + "/g");
+    EXPECT_EQ(list.GetCurrentTemplateList()->GetCount(), 5001);
+    EXPECT_LT(timer.elapsed(), 2000);
+    // Leaving the folder while its pictures are read stops the reading.
+    list.SetupTemplateList(false, root_ + "/f");
+    EXPECT_EQ(list.GetCurrentTemplateList()->GetCount(), 4);
+}
+
 }  // namespace
