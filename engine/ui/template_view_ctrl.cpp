@@ -363,11 +363,28 @@ void TemplateViewCtrl::OnResult(int generation, std::shared_ptr<Result> r) {
         case Result::kParsed:
             if (CPageTemplate* t = list_.GetNthTemplate(r->index))
                 *t = r->info;
-            pending_.push_back(std::move(r));
+            {
+                const int n = r->index;
+                pending_[n] = std::move(r);
+            }
             if (!renderTimer_.isActive())
                 renderTimer_.start();
             break;
     }
+}
+
+std::pair<int, int> TemplateViewCtrl::VisibleTemplates() const {
+    const QRect area = view_->viewport()->rect();
+    const QSize grid = view_->gridSize();
+    QModelIndex first = view_->indexAt(QPoint(grid.width() / 2, grid.height() / 2));
+    if (!first.isValid())
+        return {-1, -1};
+    QModelIndex last;
+    // The last row of the view may be part-filled: step back along it.
+    for (int x = area.right() - grid.width() / 2; x > 0 && !last.isValid(); x -= grid.width())
+        last = view_->indexAt(QPoint(x, area.bottom() - grid.height() / 2));
+    const int lastNumber = last.isValid() ? last.data(kIndexRole).toInt() : list_.GetCount() - 1;
+    return {first.data(kIndexRole).toInt(), lastNumber};
 }
 
 void TemplateViewCtrl::RenderSlice() {
@@ -375,8 +392,16 @@ void TemplateViewCtrl::RenderSlice() {
         renderTimer_.stop();
         return;
     }
-    std::shared_ptr<Result> r = std::move(pending_.front());
-    pending_.pop_front();
+    // What the user sees is drawn first, then the rest in list order.
+    auto it = pending_.begin();
+    const auto [first, last] = VisibleTemplates();
+    if (first >= 0) {
+        auto shown = pending_.lower_bound(first);
+        if (shown != pending_.end() && shown->first <= last)
+            it = shown;
+    }
+    std::shared_ptr<Result> r = std::move(it->second);
+    pending_.erase(it);
     QImage page;
     if (renderer_) {
         page = renderer_->RenderThumbnail(r->tree->GetRoot(), r->path,

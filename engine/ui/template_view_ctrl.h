@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
-#include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -111,6 +111,8 @@ class TemplateViewCtrl : public QWidget {
     void StartWorker(const std::vector<std::string>& paths);
     void OnResult(int generation, std::shared_ptr<Result> result);
     void RenderSlice();
+    // The templates the list shows now (first and last number; -1 when none).
+    std::pair<int, int> VisibleTemplates() const;
     void SetPicture(int n, const QImage& image, const QString& toolTip);
     QStandardItem* ItemOf(int n) const;
     void OnItemChanged(QStandardItem* item);
@@ -132,6 +134,7 @@ class TemplateViewCtrl : public QWidget {
     bool settingItems_ = false;
     std::thread worker_;
     std::shared_ptr<std::atomic<bool>> cancel_;
-    std::deque<std::shared_ptr<Result>> pending_;
+    // Parsed templates waiting for their picture, by template number.
+    std::map<int, std::shared_ptr<Result>> pending_;
     QTimer renderTimer_;
 };

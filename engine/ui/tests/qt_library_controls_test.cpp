@@ -15,7 +15,9 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
+#include <QScrollBar>
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -536,6 +538,40 @@ TEST_F(LibraryTest, PicturesAreCachedByPathSizeAndModificationTime) {
         ASSERT_EQ(renderer.paths.size(), 6u);
         EXPECT_EQ(renderer.paths.back(), changed);
     }
+}
+
+TEST_F(LibraryTest, PicturesTheUserSeesAreDrawnFirst) {
+    for (int i = 0; i < 300; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "f/t%03d.xml", i);
+        Write(name);
+    }
+    // A slow renderer: the worker has read every file long before the last
+    // picture is drawn.
+    class Slow : public CountingRenderer {
+      public:
+        QImage RenderThumbnail(CXMLTreeNode* root, const std::string& path, QSize size) override {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return CountingRenderer::RenderThumbnail(root, path, size);
+        }
+    } renderer;
+    TemplateViewCtrl list;
+    list.resize(400, 400);
+    list.show();
+    list.SetThumbnailRenderer(&renderer);
+    list.SetThumbnailCacheDir(dir_ + "/cache");
+    list.SetupTemplateList(false, root_ + "/f");
+    QApplication::processEvents();
+    list.GetListView()->scrollToBottom();
+    ASSERT_TRUE(WaitFor([&] { return renderer.calls >= 60; }));
+    // The template in the middle of the view, far down the list.
+    QListView* view = list.GetListView();
+    QModelIndex shown = view->indexAt(view->viewport()->rect().center());
+    ASSERT_TRUE(shown.isValid());
+    ASSERT_GT(shown.row(), 100);
+    const std::string path = list.GetNthTemplate(shown.row())->GetTemplateFile();
+    EXPECT_NE(std::find(renderer.paths.begin(), renderer.paths.end(), path), renderer.paths.end())
+        << "the template in view was not among the first pictures drawn";
 }
 
 TEST_F(LibraryTest, ListCopiesCutsAndMovesToTheTrash) {
