@@ -496,8 +496,9 @@ QTreeWidgetItem* CDirTreeCtrl::DropTarget(const QPoint& pos) const {
 
 Qt::DropAction CDirTreeCtrl::DropActionFor(const QDropEvent* event) const {
     // Templates dragged from the list move unless Ctrl is held; files from
-    // other programs are copied.
-    if ((event->modifiers() & Qt::ControlModifier) || !pasteFlag_)
+    // other programs (a file manager's URLs) are copied.
+    if ((event->modifiers() & Qt::ControlModifier) || !pasteFlag_ ||
+        !event->mimeData()->hasFormat(kTemplatePathsMime))
         return Qt::CopyAction;
     return Qt::MoveAction;
 }

@@ -16,6 +16,7 @@
 #include <QListView>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QUrl>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -461,6 +462,16 @@ TEST_F(LibraryTest, DroppingTemplatesMovesThemAndWithCtrlCopies) {
     EXPECT_TRUE(fs::exists(b));
     EXPECT_TRUE(fs::exists(root_ + "/to/b.xml"));
     EXPECT_EQ(notes.Ids(), std::vector<unsigned>{library_messages::kTemplatesDropped});
+
+    // Files from another program are copied, even while the flag of a drag
+    // from the list is still set.
+    const std::string c = Write("from/c.xml");
+    auto urls = std::make_unique<QMimeData>();
+    urls->setUrls({QUrl::fromLocalFile(QString::fromStdString(c))});
+    tree.SetPasteFlag(1);
+    DropOn(tree, root_ + "/to", urls.get(), Qt::NoModifier);
+    EXPECT_TRUE(fs::exists(c));
+    EXPECT_TRUE(fs::exists(root_ + "/to/c.xml"));
 }
 
 // ---- the template list -----------------------------------------------------------------
