@@ -152,7 +152,13 @@ QTreeWidgetItem* CDirTreeCtrl::MakeItem(const std::string& path, const std::stri
     item->setData(0, kCanonicalRole, QByteArray::fromStdString(canonical));
     item->setData(0, kLoadedRole, false);
     item->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
-    item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    // A folder's link count is 2 plus its sub-folders on most Linux file
+    // systems (others report 1): with 2 it has no sub-folder to show, so it
+    // gets no expand mark before it is read.
+    struct stat st;
+    const bool leaf = ::stat(path.c_str(), &st) == 0 && st.st_nlink == 2;
+    item->setChildIndicatorPolicy(leaf ? QTreeWidgetItem::DontShowIndicatorWhenChildless
+                                       : QTreeWidgetItem::ShowIndicator);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled |
                    Qt::ItemIsEditable);
     settingText_ = false;

@@ -281,6 +281,13 @@ TEST_F(LibraryTest, TreeReadsFoldersLazilyAndFollowsNoLinkLoop) {
     EXPECT_EQ(top->child(1)->text(0), "Letter");
     EXPECT_EQ(top->child(2)->text(0), "Link to 4x6");
     EXPECT_EQ(top->child(1)->childCount(), 0);  // not read until opened
+    // Letter has a sub-folder: it shows an expand mark before it is read;
+    // 4x6 has none (where the file system counts sub-folders in its links).
+    EXPECT_EQ(top->child(1)->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    if (fs::hard_link_count(root_ + "/4x6") == 2) {
+        EXPECT_EQ(top->child(0)->childIndicatorPolicy(),
+                  QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    }
 
     ASSERT_TRUE(tree.ExpandPath(root_ + "/Letter/", TRUE));
     EXPECT_EQ(tree.GetCurrentPath(), root_ + "/Letter");

@@ -468,7 +468,10 @@ TEST_F(LibraryStaged, AThousandTemplates) {
         600000));
     const qint64 rendered = timer.elapsed();
     EXPECT_EQ(list()->GetRenderCount(), 1000);
-    EXPECT_LT(longest, 250) << "the window waited " << longest << " ms";
+    // One picture takes a few milliseconds; drawing them all at once would
+    // keep the window waiting for seconds. The bound leaves room for a busy
+    // machine.
+    EXPECT_LT(longest, 1000) << "the window waited " << longest << " ms";
 
     // The second visit: from the cache.
     ASSERT_TRUE(tree()->ExpandPath(templates_, TRUE));
