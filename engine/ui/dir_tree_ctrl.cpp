@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QMimeData>
 #include <algorithm>
 #include <set>
@@ -446,8 +447,10 @@ BOOL CDirTreeCtrl::PasteTemplates() {
 }
 
 bool CDirTreeCtrl::event(QEvent* event) {
-    // Tab goes to the template list (before the window's focus chain sees it).
-    if (event->type() == QEvent::KeyPress) {
+    // Tab goes to the template list (before the window's focus chain sees
+    // it) when a pane listens; elsewhere (a dialog) Tab moves on as usual.
+    if (event->type() == QEvent::KeyPress &&
+        isSignalConnected(QMetaMethod::fromSignal(&CDirTreeCtrl::Notify))) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier &&
             state() != QAbstractItemView::EditingState) {

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QMimeData>
 #include <QPainter>
 #include <QSortFilterProxyModel>
@@ -89,8 +90,9 @@ class TemplateListView : public QListView {
 
   protected:
     bool event(QEvent* event) override {
-        // Tab goes to the folder tree (before the window's focus chain sees it).
-        if (event->type() == QEvent::KeyPress) {
+        // Tab goes to the folder tree (before the window's focus chain sees
+        // it) when a pane listens; otherwise Tab moves on as usual.
+        if (event->type() == QEvent::KeyPress && owner_->ListensToNotify()) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier &&
                 state() != QAbstractItemView::EditingState) {

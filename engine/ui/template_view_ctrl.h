@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QImage>
+#include <QMetaMethod>
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
@@ -104,6 +105,9 @@ class TemplateViewCtrl : public QWidget {
 
   private:
     friend class TemplateListView;
+    bool ListensToNotify() const {
+        return isSignalConnected(QMetaMethod::fromSignal(&TemplateViewCtrl::Notify));
+    }
     struct Result;
     struct Pending;
 

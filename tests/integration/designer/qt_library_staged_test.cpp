@@ -322,6 +322,12 @@ TEST_F(LibraryStaged, SaveTemplateAsMakesANewFolderAndSavesIntoIt) {
     std::string started;
     dialogUi_.script = [&](CSaveTemplateAsDlg* dlg) {
         started = dlg->GetTree()->GetCurrentPath() + "|" + dlg->GetNameEdit()->text().toStdString();
+        // Tab in the dialog's tree moves on to the name (no pane listens there).
+        dlg->show();
+        dlg->GetTree()->setFocus();
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(dlg->GetTree(), &tab);
+        EXPECT_NE(dlg->focusWidget(), dlg->GetTree());
         dlg->GetNewFolderButton()->click();
         EXPECT_EQ(dlg->GetTree()->GetCurrentPath(), templates_ + "/Cards/New Folder");
         EXPECT_TRUE(dlg->GetTree()->RenameFolder(templates_ + "/Cards/New Folder", "Birthdays"));
