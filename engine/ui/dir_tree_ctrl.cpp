@@ -512,6 +512,25 @@ Qt::DropAction CDirTreeCtrl::DropActionFor(const QDropEvent* event) const {
     return Qt::MoveAction;
 }
 
+void CDirTreeCtrl::MarkDropTarget(QTreeWidgetItem* item) {
+    QModelIndex index = item ? indexFromItem(item) : QModelIndex();
+    if (index == dropTarget_)
+        return;
+    settingText_ = true;
+    if (dropTarget_.isValid())
+        model()->setData(dropTarget_, QVariant(), Qt::BackgroundRole);
+    dropTarget_ = index;
+    if (index.isValid())
+        model()->setData(index, palette().brush(QPalette::Highlight).color().lighter(170),
+                         Qt::BackgroundRole);
+    settingText_ = false;
+}
+
+void CDirTreeCtrl::dragLeaveEvent(QDragLeaveEvent* event) {
+    MarkDropTarget(nullptr);
+    event->accept();
+}
+
 void CDirTreeCtrl::dragEnterEvent(QDragEnterEvent* event) {
     if (TemplatePathsOf(event->mimeData(), nullptr).empty()) {
         event->ignore();
@@ -524,14 +543,17 @@ void CDirTreeCtrl::dragEnterEvent(QDragEnterEvent* event) {
 void CDirTreeCtrl::dragMoveEvent(QDragMoveEvent* event) {
     QTreeWidgetItem* item = DropTarget(event->position().toPoint());
     if (!item || TemplatePathsOf(event->mimeData(), nullptr).empty()) {
+        MarkDropTarget(nullptr);
         event->ignore();
         return;
     }
+    MarkDropTarget(item);
     event->setDropAction(DropActionFor(event));
     event->accept(visualItemRect(item));
 }
 
 void CDirTreeCtrl::dropEvent(QDropEvent* event) {
+    MarkDropTarget(nullptr);
     QTreeWidgetItem* item = DropTarget(event->position().toPoint());
     std::vector<std::string> paths = TemplatePathsOf(event->mimeData(), nullptr);
     if (!item || paths.empty()) {

@@ -65,6 +65,7 @@ class CDirTreeCtrl : public QTreeWidget {
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
   private:
@@ -78,10 +79,13 @@ class CDirTreeCtrl : public QTreeWidget {
     void EmitFolder(qint64 flag);
     QTreeWidgetItem* DropTarget(const QPoint& pos) const;
     Qt::DropAction DropActionFor(const QDropEvent* event) const;
+    // Marks the folder a drag is over (null: none).
+    void MarkDropTarget(QTreeWidgetItem* item);
 
     std::string root_;
     int pasteFlag_ = 0;
     int pasteTemplatesFlag_ = 0;
     bool quiet_ = false;  // no notifications while the tree is rebuilt
     bool settingText_ = false;
+    QPersistentModelIndex dropTarget_;
 };

@@ -437,9 +437,12 @@ void DropOn(CDirTreeCtrl& tree, const std::string& folder, QMimeData* data,
                         modifiers);
     QApplication::sendEvent(tree.viewport(), &move);
     ASSERT_TRUE(move.isAccepted());
+    // The folder under the drag is marked until the drop.
+    EXPECT_TRUE(item->data(0, Qt::BackgroundRole).isValid());
     QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data, Qt::NoButton, modifiers);
     QApplication::sendEvent(tree.viewport(), &drop);
     EXPECT_TRUE(drop.isAccepted());
+    EXPECT_FALSE(item->data(0, Qt::BackgroundRole).isValid());
 }
 
 TEST_F(LibraryTest, DroppingTemplatesMovesThemAndWithCtrlCopies) {
