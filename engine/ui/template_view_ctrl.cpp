@@ -16,6 +16,7 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
 
 #include "engine/template_factory.h"
 #include "engine/ui/library_files.h"
@@ -293,43 +294,49 @@ void TemplateViewCtrl::StartWorker(const std::vector<std::string>& paths) {
     if (paths.empty())
         return;
     cancel_ = std::make_shared<std::atomic<bool>>(false);
+    waiting_ = std::make_shared<std::atomic<int>>(0);
     const int generation = generation_;
     const std::string cacheDir = cacheDir_;
-    worker_ = std::thread([this, paths, generation, cacheDir, cancel = cancel_] {
-        for (std::size_t i = 0; i < paths.size(); ++i) {
-            if (cancel->load())
-                return;
-            auto r = std::make_shared<Result>();
-            r->index = static_cast<int>(i);
-            r->path = paths[i];
-            thumbnails::FileStamp stamp;
-            if (!thumbnails::StampOf(r->path, &stamp)) {
-                r->toolTip = "The file is not there any more.";
-            } else {
-                r->cacheFile = thumbnails::CacheFile(cacheDir, r->path, stamp, kThumbnailSize);
-                if (thumbnails::Load(r->cacheFile, &r->image, &r->toolTip)) {
-                    r->kind = Result::kCached;
+    worker_ =
+        std::thread([this, paths, generation, cacheDir, cancel = cancel_, waiting = waiting_] {
+            for (std::size_t i = 0; i < paths.size(); ++i) {
+                if (cancel->load())
+                    return;
+                auto r = std::make_shared<Result>();
+                r->index = static_cast<int>(i);
+                r->path = paths[i];
+                thumbnails::FileStamp stamp;
+                if (!thumbnails::StampOf(r->path, &stamp)) {
+                    r->toolTip = "The file is not there any more.";
                 } else {
-                    auto tree = std::make_shared<CXMLTree>();
-                    std::string why;
-                    if (CTemplateFactory::LoadXML(r->path.c_str(), tree.get(), &why) &&
-                        r->info.LoadFromTree(r->path, tree->GetRoot(), &why)) {
-                        r->kind = Result::kParsed;
-                        r->tree = std::move(tree);
-                        r->toolTip = thumbnails::ToolTipOf(r->info);
+                    r->cacheFile = thumbnails::CacheFile(cacheDir, r->path, stamp, kThumbnailSize);
+                    if (thumbnails::Load(r->cacheFile, &r->image, &r->toolTip)) {
+                        r->kind = Result::kCached;
                     } else {
-                        r->toolTip =
-                            QString("Not a template: %1")
-                                .arg(QString::fromStdString(why.empty() ? "unreadable" : why));
+                        while (waiting->load() >= kMaxWaitingTrees && !cancel->load())
+                            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                        auto tree = std::make_shared<CXMLTree>();
+                        std::string why;
+                        if (CTemplateFactory::LoadXML(r->path.c_str(), tree.get(), &why) &&
+                            r->info.LoadFromTree(r->path, tree->GetRoot(), &why)) {
+                            r->kind = Result::kParsed;
+                            r->tree = std::move(tree);
+                            r->toolTip = thumbnails::ToolTipOf(r->info);
+                        } else {
+                            r->toolTip =
+                                QString("Not a template: %1")
+                                    .arg(QString::fromStdString(why.empty() ? "unreadable" : why));
+                        }
                     }
                 }
+                if (cancel->load())
+                    return;
+                if (r->kind == Result::kParsed)
+                    waiting->fetch_add(1);
+                QMetaObject::invokeMethod(
+                    this, [this, generation, r] { OnResult(generation, r); }, Qt::QueuedConnection);
             }
-            if (cancel->load())
-                return;
-            QMetaObject::invokeMethod(
-                this, [this, generation, r] { OnResult(generation, r); }, Qt::QueuedConnection);
-        }
-    });
+        });
 }
 
 QStandardItem* TemplateViewCtrl::ItemOf(int n) const {
@@ -404,6 +411,8 @@ void TemplateViewCtrl::RenderSlice() {
     }
     std::shared_ptr<Result> r = std::move(it->second);
     pending_.erase(it);
+    if (waiting_)
+        waiting_->fetch_sub(1);
     QImage page;
     if (renderer_) {
         page = renderer_->RenderThumbnail(r->tree->GetRoot(), r->path,

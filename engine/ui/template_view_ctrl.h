@@ -47,6 +47,10 @@ class TemplateViewCtrl : public QWidget {
   public:
     // The side of a picture, in pixels.
     static constexpr int kThumbnailSize = 96;
+    // Parsed templates handed to this thread and not drawn yet: the worker
+    // waits while there are this many, so a large folder never holds all
+    // its trees at once.
+    static constexpr int kMaxWaitingTrees = 256;
 
     explicit TemplateViewCtrl(QWidget* parent = nullptr);
     ~TemplateViewCtrl() override;
@@ -95,6 +99,8 @@ class TemplateViewCtrl : public QWidget {
     bool ThumbnailsDone() const;
     QString GetToolTip(int n) const;
     bool HasThumbnail(int n) const;
+    // Parsed templates waiting for their picture.
+    int GetWaitingPictures() const { return static_cast<int>(pending_.size()); }
 
     QListView* GetListView() const;
     QLineEdit* GetFilterEdit() const { return filter_; }
@@ -138,6 +144,7 @@ class TemplateViewCtrl : public QWidget {
     bool settingItems_ = false;
     std::thread worker_;
     std::shared_ptr<std::atomic<bool>> cancel_;
+    std::shared_ptr<std::atomic<int>> waiting_;
     // Parsed templates waiting for their picture, by template number.
     std::map<int, std::shared_ptr<Result>> pending_;
     QTimer renderTimer_;

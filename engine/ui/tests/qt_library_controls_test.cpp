@@ -584,7 +584,14 @@ TEST_F(LibraryTest, PicturesTheUserSeesAreDrawnFirst) {
     list.SetupTemplateList(false, root_ + "/f");
     QApplication::processEvents();
     list.GetListView()->scrollToBottom();
-    ASSERT_TRUE(WaitFor([&] { return renderer.calls >= 60; }));
+    int mostWaiting = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        mostWaiting = std::max(mostWaiting, list.GetWaitingPictures());
+        return renderer.calls >= 60;
+    }));
+    // The worker read ahead, but never more than its bound.
+    EXPECT_GT(mostWaiting, 1);
+    EXPECT_LE(mostWaiting, TemplateViewCtrl::kMaxWaitingTrees);
     // The template in the middle of the view, far down the list.
     QListView* view = list.GetListView();
     QModelIndex shown = view->indexAt(view->viewport()->rect().center());
