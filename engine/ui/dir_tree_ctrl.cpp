@@ -447,6 +447,12 @@ BOOL CDirTreeCtrl::PasteTemplates() {
 }
 
 bool CDirTreeCtrl::event(QEvent* event) {
+    // Paste here pastes templates, not the window's areas.
+    if (event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+        event->accept();
+        return true;
+    }
     // Tab goes to the template list (before the window's focus chain sees
     // it) when a pane listens; elsewhere (a dialog) Tab moves on as usual.
     if (event->type() == QEvent::KeyPress &&

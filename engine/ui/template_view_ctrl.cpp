@@ -91,6 +91,17 @@ class TemplateListView : public QListView {
 
   protected:
     bool event(QEvent* event) override {
+        // The list's own keys win over the window's shortcuts of the same
+        // keys (copy, cut, delete and select all of a template's areas).
+        if (event->type() == QEvent::ShortcutOverride) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut) ||
+                key->matches(QKeySequence::SelectAll) ||
+                (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier)) {
+                event->accept();
+                return true;
+            }
+        }
         // Tab goes to the folder tree (before the window's focus chain sees
         // it) when a pane listens; otherwise Tab moves on as usual.
         if (event->type() == QEvent::KeyPress && owner_->ListensToNotify()) {
@@ -202,6 +213,7 @@ TemplateViewCtrl::TemplateViewCtrl(QWidget* parent)
     setFocusProxy(view_);
 
     connect(filter_, &QLineEdit::textChanged, proxy_, &QSortFilterProxyModel::setFilterFixedString);
+    filter_->installEventFilter(this);
     connect(view_, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid())
             emit Notify(library_messages::kOpenTemplate, index.data(kIndexRole).toInt(),
@@ -210,6 +222,19 @@ TemplateViewCtrl::TemplateViewCtrl(QWidget* parent)
     connect(model_, &QStandardItemModel::itemChanged, this, &TemplateViewCtrl::OnItemChanged);
     renderTimer_.setInterval(0);
     connect(&renderTimer_, &QTimer::timeout, this, &TemplateViewCtrl::RenderSlice);
+}
+
+bool TemplateViewCtrl::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == filter_ && !filter_->text().isEmpty() &&
+        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        if (event->type() == QEvent::KeyPress)
+            filter_->clear();
+        event->accept();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 TemplateViewCtrl::~TemplateViewCtrl() {

@@ -109,6 +109,11 @@ class TemplateViewCtrl : public QWidget {
     // message, parameter, path (bytes).
     void Notify(unsigned message, qint64 param, const QByteArray& path);
 
+  protected:
+    // Esc in a filter field that holds text clears it (and does not reach
+    // the window's Esc command).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     friend class TemplateListView;
     bool ListensToNotify() const {

@@ -336,7 +336,13 @@ TEST_F(LibraryTest, TreeNamesNewFoldersAndRenamesInPlace) {
 
     ASSERT_TRUE(tree.DIRTREE_New_Folder());
     EXPECT_EQ(tree.GetCurrentPath(), root_ + "/Cards/Inner/New Folder");
-    EXPECT_NE(tree.viewport()->findChild<QLineEdit*>(), nullptr);  // renaming
+    QLineEdit* editor = tree.viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);  // renaming
+    // Esc there ends the renaming, not the Designer (the window's Esc command).
+    QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_Escape, Qt::NoModifier);
+    override.ignore();
+    QApplication::sendEvent(editor, &override);
+    EXPECT_TRUE(override.isAccepted());
     ASSERT_TRUE(tree.ExpandPath(root_ + "/Cards/Inner", FALSE));
     ASSERT_TRUE(tree.DIRTREE_New_Folder());
     EXPECT_EQ(tree.GetCurrentPath(), root_ + "/Cards/Inner/New Folder (2)");
@@ -600,6 +606,37 @@ TEST_F(LibraryTest, PicturesTheUserSeesAreDrawnFirst) {
     const std::string path = list.GetNthTemplate(shown.row())->GetTemplateFile();
     EXPECT_NE(std::find(renderer.paths.begin(), renderer.paths.end(), path), renderer.paths.end())
         << "the template in view was not among the first pictures drawn";
+}
+
+// Keys the controls use themselves are not taken by the window's shortcuts
+// (copying or deleting a template's areas while the list has the focus).
+TEST_F(LibraryTest, ControlsKeepTheirOwnKeysFromTheWindowsShortcuts) {
+    TemplateViewCtrl list;
+    CDirTreeCtrl tree;
+    auto claims = [](QWidget* w, int key, Qt::KeyboardModifiers mods) {
+        QKeyEvent e(QEvent::ShortcutOverride, key, mods);
+        e.ignore();
+        QApplication::sendEvent(w, &e);
+        return e.isAccepted();
+    };
+    QWidget* view = list.GetListView();
+    EXPECT_TRUE(claims(view, Qt::Key_C, Qt::ControlModifier));
+    EXPECT_TRUE(claims(view, Qt::Key_X, Qt::ControlModifier));
+    EXPECT_TRUE(claims(view, Qt::Key_A, Qt::ControlModifier));
+    EXPECT_TRUE(claims(view, Qt::Key_Delete, Qt::NoModifier));
+    EXPECT_FALSE(claims(view, Qt::Key_N, Qt::ControlModifier));
+    EXPECT_FALSE(claims(view, Qt::Key_F5, Qt::NoModifier));
+    EXPECT_TRUE(claims(&tree, Qt::Key_V, Qt::ControlModifier));
+    EXPECT_FALSE(claims(&tree, Qt::Key_S, Qt::ControlModifier));
+
+    // Esc clears a filter that holds text; an empty filter leaves Esc to the window.
+    QLineEdit* filter = list.GetFilterEdit();
+    EXPECT_FALSE(claims(filter, Qt::Key_Escape, Qt::NoModifier));
+    filter->setText("card");
+    EXPECT_TRUE(claims(filter, Qt::Key_Escape, Qt::NoModifier));
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(filter, &esc);
+    EXPECT_TRUE(filter->text().isEmpty());
 }
 
 TEST_F(LibraryTest, ListCopiesCutsAndMovesToTheTrash) {
