@@ -447,9 +447,12 @@ BOOL CDirTreeCtrl::PasteTemplates() {
 }
 
 bool CDirTreeCtrl::event(QEvent* event) {
-    // Paste here pastes templates, not the window's areas.
+    // Paste here pastes templates, not the window's areas; Delete here must
+    // not delete the areas of the template window either (the tree deletes
+    // no folders: it does nothing).
     if (event->type() == QEvent::ShortcutOverride &&
-        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+        (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste) ||
+         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete)) {
         event->accept();
         return true;
     }

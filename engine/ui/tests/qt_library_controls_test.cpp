@@ -627,6 +627,7 @@ TEST_F(LibraryTest, ControlsKeepTheirOwnKeysFromTheWindowsShortcuts) {
     EXPECT_FALSE(claims(view, Qt::Key_N, Qt::ControlModifier));
     EXPECT_FALSE(claims(view, Qt::Key_F5, Qt::NoModifier));
     EXPECT_TRUE(claims(&tree, Qt::Key_V, Qt::ControlModifier));
+    EXPECT_TRUE(claims(&tree, Qt::Key_Delete, Qt::NoModifier));
     EXPECT_FALSE(claims(&tree, Qt::Key_S, Qt::ControlModifier));
 
     // Esc clears a filter that holds text; an empty filter leaves Esc to the window.
