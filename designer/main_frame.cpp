@@ -34,7 +34,6 @@
 #include "engine/ui/dir_tree_ctrl.h"
 #include "engine/ui/template_view_ctrl.h"
 #include "framework/template_page.h"
-#include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
