@@ -89,7 +89,8 @@ endfunction()
 # folder) under tests/hives/<name>, so that no test touches the user's own
 # settings; a print server that does not exist (a socket path nobody
 # listens on), so that no test asks the machine's own CUPS (the printer
-# tests start a private one); and with QT the offscreen Qt platform.
+# tests start a private one); a private cache folder (template pictures);
+# and with QT the offscreen Qt platform.
 #
 #   cv_test_environment(<variable> <name> [QT])
 function(cv_test_environment var name)
@@ -98,7 +99,8 @@ function(cv_test_environment var name)
     "CORVANTIS_USER_REGISTRY=${hives}/user.reg"
     "CORVANTIS_MACHINE_REGISTRY=${hives}/machine.reg"
     "XDG_CONFIG_HOME=${hives}/config"
-    "CUPS_SERVER=${hives}/no-print-server.sock")
+    "CUPS_SERVER=${hives}/no-print-server.sock"
+    "XDG_CACHE_HOME=${hives}/cache")
   if("QT" IN_LIST ARGN)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()

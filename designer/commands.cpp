@@ -9,6 +9,7 @@
 #include "designer/designer_app.h"
 #include "designer/designer_ui.h"
 #include "designer/dialogs/grid_properties_dlg.h"
+#include "designer/library/library_panes.h"
 #include "designer/main_frame.h"
 #include "designer/printer_margins.h"
 #include "designer/resource_ids.h"
@@ -16,6 +17,8 @@
 #include "designer/strings.h"
 #include "designer/window_arrangement.h"
 #include "designer/xml_editor_view.h"
+#include "engine/ui/dir_tree_ctrl.h"
+#include "engine/ui/template_view_ctrl.h"
 #include "framework/designer_keys.h"
 #include "framework/template_page.h"
 #include "framework/template_tool.h"
@@ -74,9 +77,17 @@ bool HasTools(const CommandContext& c) {
     return page && page->GetToolCount() > 0;
 }
 
+// The recent-templates submenu shows an item at this position.
 bool HasRecent(const CommandContext& c) {
     unsigned index = c.id - ID_FILE_MRU_FIRST;
-    return c.frame && index < kRecentCount && !c.frame->GetRecent()[index].empty();
+    return c.frame && index < kRecentCount &&
+           static_cast<int>(index) < c.frame->GetRecentTemplateList().GetCount();
+}
+
+// The template list exists and has a selection.
+bool HasListSelection(const CommandContext& c) {
+    TemplateViewCtrl* list = c.frame ? c.frame->GetTemplateList() : nullptr;
+    return list && list->GetSelectedCount() > 0;
 }
 
 // ---- frame handlers -----------------------------------------------------------------
@@ -92,9 +103,15 @@ void OnApp(const CommandContext& c) {
         (app->*Operation)();
 }
 
-// Without the library panes' template list the templates to open are chosen
-// in a file dialog.
+// Open: the templates selected in the library's template list, in list order.
 void FileOpen(const CommandContext& c) {
+    if (CTemplateViewBar* pane = c.frame->GetTemplateViewPane())
+        pane->OpenSelected();
+}
+
+// Open File: templates anywhere, chosen in a file dialog; what cannot be
+// opened is reported.
+void FileOpenFile(const CommandContext& c) {
     CDesignerApp* app = c.frame->GetApp();
     if (!app)
         return;
@@ -151,7 +168,13 @@ void WindowCloseAll(const CommandContext& c) {
     c.frame->CloseAllChildren();
 }
 
-void Nothing(const CommandContext&) {}
+// Refresh: the template list, then the folder tree.
+void Refresh(const CommandContext& c) {
+    if (TemplateViewCtrl* list = c.frame->GetTemplateList())
+        list->TEMPLATEVIEW_Refresh();
+    if (CDirTreeCtrl* tree = c.frame->GetDirTree())
+        tree->DIRTREE_Refresh();
+}
 
 // ---- view handlers ------------------------------------------------------------------
 
@@ -231,7 +254,7 @@ const CommandRow kCommands[] = {
      .icon = "file_open",
      .bar = B::kMain,
      .barSlot = 11,
-     .enabled = Always,
+     .enabled = HasListSelection,
      .handler = FileOpen},
     {.id = ID_FILE_CLOSE,
      .menu = kFile,
@@ -296,6 +319,15 @@ const CommandRow kCommands[] = {
      .text = "MRU 5",
      .enabled = HasRecent,
      .handler = OpenRecent},
+    // After the "Recent Templates" submenu, which stays at position 9.
+    {.id = ID_FILE_OPEN_FILE,
+     .menu = kFile,
+     .menuGroup = 2,
+     .text = "Open &File...",
+     .accelerator = "Ctrl+Shift+O",
+     .prompt = "Open a template file from any folder\nOpen File",
+     .enabled = Always,
+     .handler = FileOpenFile},
     {.id = ID_APP_EXIT,
      .menu = kFile,
      .menuGroup = 3,
@@ -481,7 +513,7 @@ const CommandRow kCommands[] = {
      .text = "Refresh",
      .accelerator = "F5",
      .enabled = Always,
-     .handler = Nothing},
+     .handler = Refresh},
     // The Arrange toolbar.
     {.id = ID_ALIGN_LEFT,
      .prompt = "Aligns the left edges of the selected tools with the tool in focus\nAlign Left",

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "designer/dialog_frame.h"
+#include "designer/dialogs/save_template_as_dlg.h"
 #include "designer/resource_ids.h"
 #include "designer/strings.h"
 #include "platform/message_box.h"
@@ -86,16 +87,7 @@ class QtDesignerUi : public DesignerUi {
 
     bool SaveTemplateAs(QWidget* parent, const std::string& folder, const std::string& name,
                         std::string* outFolder, std::string* outName) override {
-        QString start = QString::fromStdString(folder.empty() ? name : folder + "/" + name);
-        QString path = QFileDialog::getSaveFileName(parent, "Save Template As", start,
-                                                    "Corvantis Templates (*.xml)", nullptr,
-                                                    QFileDialog::DontConfirmOverwrite);
-        if (path.isEmpty())
-            return false;
-        QFileInfo info(path);
-        *outFolder = info.absolutePath().toStdString();
-        *outName = info.fileName().toStdString();
-        return true;
+        return ShowSaveTemplateAs(parent, folder, name, outFolder, outName);
     }
 
     std::vector<std::string> OpenTemplates(QWidget* parent, const std::string& folder) override {

@@ -24,11 +24,15 @@
 #include "designer/child_frame.h"
 #include "designer/commands.h"
 #include "designer/designer_app.h"
+#include "designer/library/library_panes.h"
+#include "designer/library/thumbnail_renderer.h"
 #include "designer/pane_menu.h"
 #include "designer/resource_ids.h"
 #include "designer/strings.h"
 #include "designer/window_host_widget.h"
 #include "designer/xml_editor_view.h"
+#include "engine/ui/dir_tree_ctrl.h"
+#include "engine/ui/template_view_ctrl.h"
 #include "framework/template_page.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
@@ -41,13 +45,6 @@ namespace {
 // The framework's application profile, where the dock layout is kept.
 constexpr const char* kProfileKey =
     "Software\\ZYN Systems\\Corvantis Template Designer\\ControlBar";
-
-// A docking pane that keeps the size it was given as its preferred size.
-class CSizingPane : public QWidget {
-  public:
-    explicit CSizingPane(QWidget* parent) : QWidget(parent) {}
-    QSize sizeHint() const override { return QSize(200, 150); }
-};
 
 }  // namespace
 
@@ -114,6 +111,8 @@ void CMainFrame::CreateMenus() {
         if (!menu) {
             menu = menuBar()->addMenu(QString::fromStdString(top));
             menus.push_back(menu);
+            if (menus.size() == 1)
+                fileMenu_ = menu;
             lastGroup[menu] = row.menuGroup;
         } else if (lastGroup[menu] != row.menuGroup) {
             menu->addSeparator();
@@ -158,7 +157,10 @@ void CMainFrame::CreateMenus() {
     }
 
     for (QMenu* m : menus) {
-        connect(m, &QMenu::aboutToShow, this, [this] { UpdateCommandUI(); });
+        connect(m, &QMenu::aboutToShow, this, [this, m] {
+            UpdateCommandUI();
+            RebuildRecentMenu(m);
+        });
     }
 }
 
@@ -232,16 +234,34 @@ void CMainFrame::CreateStatusBar() {
 
 void CMainFrame::CreateDockPanes() {
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
-    auto makePane = [this](unsigned titleId, unsigned barId) {
+    auto makePane = [this](unsigned titleId, unsigned barId, QWidget* content) {
         auto* dock = new QDockWidget(LoadDesignerString(titleId), this);
         dock->setObjectName(QString("ControlBar-%1").arg(barId));
         dock->setAllowedAreas(Qt::AllDockWidgetAreas);
-        dock->setWidget(new CSizingPane(dock));
+        dock->setWidget(content);
         addDockWidget(Qt::LeftDockWidgetArea, dock);
         return dock;
     };
-    templateViewBar_ = makePane(IDS_TEMPLATE_VIEW, ID_TEMPLATE_VIEW_BAR);
-    dirTreeBar_ = makePane(IDS_DIRECTORY_TREE, ID_DIRECTORY_TREE_BAR);
+    templateViewPane_ = new CTemplateViewBar(this, this);
+    templateViewBar_ = makePane(IDS_TEMPLATE_VIEW, ID_TEMPLATE_VIEW_BAR, templateViewPane_);
+    dirTreePane_ = new CDirTreeBar(this);
+    dirTreeBar_ = makePane(IDS_DIRECTORY_TREE, ID_DIRECTORY_TREE_BAR, dirTreePane_);
+    if (app_) {
+        templateViewPane_->SetRenderer(
+            std::make_unique<CDesignerThumbnailRenderer>(&app_->GetManager()));
+    }
+    ConnectLibraryPanes(dirTreePane_, templateViewPane_, this);
+    // Filling the folder tree: the library under "TemplateDir".
+    if (!dirTreePane_->FillTree())
+        templateViewPane_->SetHint(dirTreePane_->GetHint()->text());
+}
+
+CDirTreeCtrl* CMainFrame::GetDirTree() const {
+    return dirTreePane_ ? dirTreePane_->GetTree() : nullptr;
+}
+
+TemplateViewCtrl* CMainFrame::GetTemplateList() const {
+    return templateViewPane_ ? templateViewPane_->GetList() : nullptr;
 }
 
 void CMainFrame::RestorePlacement() {
@@ -404,7 +424,6 @@ bool CMainFrame::Create() {
     RestorePlacement();
     // 3. Recent templates.
     recent_ = LoadRecentTemplates();
-    RefreshRecentMenu();
     // 4. - 6. Main toolbar, status bar, docking panes.
     CreateMainToolBar();
     CreateStatusBar();
@@ -426,6 +445,7 @@ bool CMainFrame::Create() {
     } else if (!recent_[0].empty() && FileExists(recent_[0])) {
         startSelection_ = recent_[0];
     }
+    SelectStartTemplate();
     // 12. Shared editing settings.
     if (app_) {
         EditingSettings::Load(app_->GetManager(), app_->currentPrinter);
@@ -444,28 +464,83 @@ bool CMainFrame::Create() {
     return true;
 }
 
-void CMainFrame::RefreshRecentMenu() {
+void CMainFrame::SelectStartTemplate() {
+    if (startSelection_.empty() || !GetDirTree())
+        return;
+    PathParts parts = SplitPath(startSelection_);
+    if (GetDirTree()->ExpandPath(parts.folder, TRUE))
+        GetTemplateList()->SelectTemplate(CPageTemplate::TitleOf(parts.name));
+}
+
+void CMainFrame::RebuildRecentMenu(QMenu* menu) {
+    const QList<QAction*> items = menu ? menu->actions() : QList<QAction*>();
+    if (items.size() <= 9 || items[9]->text().compare("Recent Templates", Qt::CaseInsensitive) != 0)
+        return;
+    QAction* submenuItem = items[9];
+    recentOpening_ = 0;
+    if (recentList_.GetCount() > 0)
+        recentList_.PurgeTemplateList();
+    int position = 0;
     for (int i = 0; i < kRecentCount; ++i) {
-        QAction* action = GetAction(ID_FILE_MRU_FIRST + i);
-        if (!action)
+        if (recent_[i].empty())
             continue;
-        const std::string& path = recent_[i];
-        action->setVisible(i == 0 || !path.empty());
-        std::string label = path.empty() ? "MRU " + std::to_string(i + 1)
-                                         : "&" + std::to_string(i + 1) + " " + path;
-        action->setText(QString::fromStdString(label));
+        if (recentList_.AddOneTemplate(recent_[i]) == position + 1) {
+            const CPageTemplate* t = recentList_.GetNthTemplate(position);
+            QString text = QString::fromStdString(t->GetName() + ": " + t->GetTitle());
+            text.replace('&', "&&");
+            if (QAction* action = GetAction(ID_FILE_MRU_FIRST + position)) {
+                action->setText(text);
+                action->setVisible(true);
+                action->setEnabled(true);
+            }
+            ++position;
+        } else {
+            recent_[i].clear();
+        }
+    }
+    for (int p = position; p < kRecentCount; ++p) {
+        if (QAction* action = GetAction(ID_FILE_MRU_FIRST + p)) {
+            action->setText(QString("MRU %1").arg(p + 1));
+            action->setVisible(false);
+        }
+    }
+    submenuItem->setEnabled(position > 0);
+}
+
+void CMainFrame::TemplateSaved(const std::string& path, bool throughDialog) {
+    if (!GetDirTree() || GetDirTree()->GetRootPath().empty())
+        return;
+    if (throughDialog) {
+        GetDirTree()->DIRTREE_Refresh();
+    } else if (SplitPath(path).folder == GetTemplateList()->GetFolder() + "/") {
+        GetTemplateList()->TEMPLATEVIEW_Refresh();
     }
 }
 
 void CMainFrame::AddRecent(const std::string& path) {
     AddRecentTemplate(recent_, path);
-    RefreshRecentMenu();
 }
 
 void CMainFrame::OpenRecent(int index) {
-    if (index < 0 || index >= kRecentCount || recent_[index].empty() || !app_)
+    if (index < 0 || index >= kRecentCount)
         return;
-    app_->OpenTemplateFile(recent_[index]);
+    recentOpening_ = index + 1;
+    const CPageTemplate* t = recentList_.GetNthTemplate(index);
+    if (!t) {
+        recent_[0].clear();
+        return;
+    }
+    const std::string path = t->GetTemplateFile();
+    const std::string title = t->GetTitle();
+    AddRecent(path);
+    PathParts parts = SplitPath(path);
+    if (GetDirTree() && GetDirTree()->ExpandPath(parts.folder, TRUE)) {
+        if (GetTemplateList()->SelectTemplate(title))
+            templateViewPane_->OpenSelected();
+    } else if (templateViewPane_) {
+        // A template outside the library opens from its file.
+        templateViewPane_->OpenTemplateFileSilently(path);
+    }
 }
 
 std::vector<CChildFrame*> CMainFrame::GetChildren() const {

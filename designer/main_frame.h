@@ -9,9 +9,14 @@
 #include <vector>
 
 #include "designer/settings.h"
+#include "engine/template_list.h"
 
 class CAreaToolBar;
 class CChildFrame;
+class CDirTreeBar;
+class CDirTreeCtrl;
+class CTemplateViewBar;
+class TemplateViewCtrl;
 struct CommandRow;
 enum class CommandBar;
 class CDesignerApp;
@@ -42,6 +47,11 @@ class CMainFrame : public QMainWindow {
     QToolBar* GetArrangeToolBar() const { return arrangeToolBar_; }
     QDockWidget* GetTemplateViewBar() const { return templateViewBar_; }
     QDockWidget* GetDirTreeBar() const { return dirTreeBar_; }
+    // The library panes and their controls (null before the panes exist).
+    CDirTreeBar* GetDirTreePane() const { return dirTreePane_; }
+    CTemplateViewBar* GetTemplateViewPane() const { return templateViewPane_; }
+    CDirTreeCtrl* GetDirTree() const;
+    TemplateViewCtrl* GetTemplateList() const;
     // The action of a command id (null if none).
     QAction* GetAction(unsigned id) const;
     QLabel* GetStatusPane(int index) const;  // 1 to 4
@@ -66,6 +76,10 @@ class CMainFrame : public QMainWindow {
     // Recent templates, most recent first.
     const std::array<std::string, kRecentCount>& GetRecent() const { return recent_; }
     void AddRecent(const std::string& path);
+    // A template was saved at `path`: the library panes show it (read again
+    // when it went through the Save Template As dialog, which may have made
+    // folders; else the list when it shows that folder).
+    void TemplateSaved(const std::string& path, bool throughDialog);
     // The template the library panes select at start-up ("" for none).
     const std::string& GetStartSelection() const { return startSelection_; }
 
@@ -78,8 +92,19 @@ class CMainFrame : public QMainWindow {
     void OnDestroyFrame();
     // Show Order: toggles the order numbers on every page.
     void ToggleShowOrder();
-    // Opens the recent template at `index` (0 the most recent).
+    // Opens the recent template shown at menu position `index` (0 the first).
     void OpenRecent(int index);
+    // Rebuilds the "Recent Templates" submenu when `menu` is the File menu
+    // (its item at position 9 is that submenu): one item per recent template
+    // that is still a template, "paper: title"; entries that are not are
+    // cleared; the submenu is grey when none is left.
+    void RebuildRecentMenu(QMenu* menu);
+    // The templates the "Recent Templates" submenu shows, in menu order.
+    const CTemplateList& GetRecentTemplateList() const { return recentList_; }
+    // The recent entry being opened (1 to 5; 0 when none).
+    int GetRecentOpening() const { return recentOpening_; }
+    // The File menu.
+    QMenu* GetFileMenu() const { return fileMenu_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -101,12 +126,17 @@ class CMainFrame : public QMainWindow {
     void SavePlacement();
     void RestoreDockLayout();
     void SaveDockLayout();
-    void RefreshRecentMenu();
+    void SelectStartTemplate();
 
     CDesignerApp* app_;
     QMdiArea* mdi_ = nullptr;
     QDockWidget* templateViewBar_ = nullptr;
     QDockWidget* dirTreeBar_ = nullptr;
+    CTemplateViewBar* templateViewPane_ = nullptr;
+    CDirTreeBar* dirTreePane_ = nullptr;
+    QMenu* fileMenu_ = nullptr;
+    CTemplateList recentList_;
+    int recentOpening_ = 0;
     CAreaToolBar* palette_ = nullptr;
     // Shows message boxes of plug-ins that name no owner window.
     CWindowHostWidget* defaultHost_ = nullptr;

@@ -10,6 +10,8 @@ inline constexpr unsigned ID_FILE_SAVE_AS = 57604;
 inline constexpr unsigned ID_FILE_IMPORT = 32797;
 inline constexpr unsigned ID_FILE_EXPORT = 32798;
 inline constexpr unsigned ID_FILE_MRU_FIRST = 32820;  // ... 32824
+// Open File...: templates outside the library, through a file dialog.
+inline constexpr unsigned ID_FILE_OPEN_FILE = 32850;
 inline constexpr unsigned ID_APP_EXIT = 57665;
 // Edit menu.
 inline constexpr unsigned ID_EDIT_UNDO = 57643;

@@ -7,6 +7,7 @@
 #include "framework/designer_keys.h"
 #include "framework/plugin_managers.h"
 #include "framework/reg_key_pair.h"
+#include "platform/ascii.h"
 #include "platform/registry.h"
 
 using namespace platform;
@@ -249,10 +250,14 @@ void EditingSettings::Save(const CPageStyleManager& manager, const std::string& 
 
 std::array<std::string, kRecentCount> LoadRecentTemplates() {
     std::array<std::string, kRecentCount> recent;
+    // Read in order up to the first value that cannot be read (missing, not
+    // text, or longer than the 260 characters of a path).
     for (int i = 0; i < kRecentCount; ++i) {
         std::string name = "MRU_Template_" + std::to_string(i + 1);
-        if (auto v = user_settings::ReadString(name.c_str()))
-            recent[i] = v->substr(0, 260);
+        auto v = user_settings::ReadString(name.c_str());
+        if (!v || v->size() > kRecentPathMax)
+            break;
+        recent[i] = *v;
     }
     return recent;
 }
@@ -260,19 +265,24 @@ std::array<std::string, kRecentCount> LoadRecentTemplates() {
 void SaveRecentTemplates(const std::array<std::string, kRecentCount>& recent) {
     for (int i = 0; i < kRecentCount; ++i) {
         std::string name = "MRU_Template_" + std::to_string(i + 1);
-        user_settings::WriteString(name.c_str(), recent[i]);
+        // 261 bytes: the path cut to 260 and zero bytes after it.
+        char value[kRecentPathMax + 1] = {};
+        recent[i].copy(value, kRecentPathMax);
+        WriteRaw(name.c_str(), REG_SZ, value, sizeof value);
     }
 }
 
 void AddRecentTemplate(std::array<std::string, kRecentCount>& recent, const std::string& path) {
     if (path.empty())
         return;
-    std::vector<std::string> list{path};
-    for (const auto& entry : recent) {
-        if (!entry.empty() && entry != path)
-            list.push_back(entry);
-    }
+    // k: the last entry equal to the path without regard to case.
+    int k = 0;
     for (int i = 0; i < kRecentCount; ++i) {
-        recent[i] = i < static_cast<int>(list.size()) ? list[i] : std::string();
+        if (platform::ascii::EqualsNoCase(recent[i], path))
+            k = i + 1;
     }
+    const int last = k > 0 ? k - 1 : kRecentCount - 1;
+    for (int i = last; i > 0; --i)
+        recent[i] = recent[i - 1];
+    recent[0] = path;
 }

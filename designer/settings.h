@@ -86,7 +86,9 @@ struct EditingSettings {
 
 // The recent templates "MRU_Template_1" ... "MRU_Template_5".
 inline constexpr int kRecentCount = 5;
+inline constexpr std::size_t kRecentPathMax = 260;
 std::array<std::string, kRecentCount> LoadRecentTemplates();
 void SaveRecentTemplates(const std::array<std::string, kRecentCount>& recent);
-// Puts `path` at the top, removing an equal entry further down.
+// Puts `path` at the top. The last entry equal to it without regard to case
+// goes (the entries above it move down one); with none the fifth goes.
 void AddRecentTemplate(std::array<std::string, kRecentCount>& recent, const std::string& path);

@@ -136,10 +136,8 @@ BOOL CXMLEditorDoc::DoSave(const std::string& path, BOOL replace) {
             }
         }
         name = RemoveExtension(name);
-        // Until the library panes choose it, a first save starts in the
-        // template library's root folder.
-        if (folder.empty())
-            folder = user_settings::ReadFolder(designer_keys::kTemplateDir);
+        // Without a folder the dialog starts in the folder chosen in the
+        // "Directory Tree" pane.
         std::string newFolder, newName;
         if (!DesignerUi::Get()->SaveTemplateAs(parent, folder, name, &newFolder, &newName)) {
             return FALSE;
@@ -178,8 +176,10 @@ BOOL CXMLEditorDoc::DoSave(const std::string& path, BOOL replace) {
     }
     if (replace)
         SetPathName(fullPath);
-    if (frame_ && frame_->GetMainFrame())
+    if (frame_ && frame_->GetMainFrame()) {
         frame_->GetMainFrame()->AddRecent(fullPath);
+        frame_->GetMainFrame()->TemplateSaved(fullPath, dialogShown);
+    }
     return TRUE;
 }
 

@@ -261,8 +261,8 @@ TEST_F(DesignerTemplates, NewPlaceSaveCloseOpenGivesTheSameFile) {
     ui_.saveAnswers.push_back(TemplatePath("cards"));
     ASSERT_TRUE(frame()->OnCommand(ID_FILE_SAVE));
     ASSERT_EQ(ui_.saveDialogs.size(), 1u);
-    EXPECT_EQ(ui_.saveDialogs[0], templates_ + "|" + child->GetDocument()->GetTitle().substr(0, 0) +
-                                      ui_.saveDialogs[0].substr(templates_.size() + 1));
+    // No folder yet: the dialog starts in the folder chosen in the library pane.
+    EXPECT_EQ(ui_.saveDialogs[0].rfind("|Untitled", 0), 0u) << ui_.saveDialogs[0];
     std::string path = TemplatePath("cards.xml");
     EXPECT_EQ(child->GetDocument()->GetPathName(), path);
     EXPECT_FALSE(child->GetDocument()->IsModified());
@@ -453,9 +453,9 @@ TEST_F(DesignerStartup, FailedOpenSaysWhyOnEveryPath) {
         mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
         EXPECT_EQ(frame()->OpenDroppedFiles(&mime), 0);
         expectReason("drop");
-        // File Open.
+        // Open File.
         ui_.openAnswers = {path};
-        frame()->OnCommand(ID_FILE_OPEN);
+        frame()->OnCommand(ID_FILE_OPEN_FILE);
         ui_.openAnswers.clear();
         expectReason("file dialog");
         QApplication::processEvents();

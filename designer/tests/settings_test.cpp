@@ -111,4 +111,39 @@ TEST(DesignerSettings, RecentTemplates) {
     EXPECT_NE(hives.ReadUser().find("\"MRU_Template_5\"=\"\""), std::string::npos);
 }
 
+TEST(DesignerSettings, RecentTemplateRules) {
+    using Recent = std::array<std::string, kRecentCount>;
+    struct Case {
+        Recent before;
+        const char* added;
+        Recent after;
+    } cases[] = {
+        // The match ignores case; the new spelling takes its place at the top.
+        {{"/a", "/B", "/c", "", ""}, "/b", {"/b", "/a", "/c", "", ""}},
+        // No match: entry 5 goes.
+        {{"/1", "/2", "/3", "/4", "/5"}, "/6", {"/6", "/1", "/2", "/3", "/4"}},
+        // The last of two equal entries is the one replaced; the first stays.
+        {{"/x", "/y", "/X", "/z", ""}, "/x", {"/x", "/x", "/y", "/z", ""}},
+        // Already first: nothing moves.
+        {{"/a", "/b", "", "", ""}, "/A", {"/A", "/b", "", "", ""}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.added);
+        AddRecentTemplate(c.before, c.added);
+        EXPECT_EQ(c.before, c.after);
+    }
+}
+
+TEST(DesignerSettings, RecentReadingStopsAtTheFirstValueThatCannotBeRead) {
+    platform::TempHives hives;
+    ASSERT_TRUE(user_settings::WriteString("MRU_Template_1", "/one.xml"));
+    ASSERT_TRUE(user_settings::WriteString("MRU_Template_2", std::string(261, 'x')));  // too long
+    ASSERT_TRUE(user_settings::WriteString("MRU_Template_3", "/three.xml"));
+    using Recent = std::array<std::string, kRecentCount>;
+    EXPECT_EQ(LoadRecentTemplates(), (Recent{"/one.xml", "", "", "", ""}));
+    // A path longer than 260 characters is saved cut to 260.
+    SaveRecentTemplates(Recent{std::string(300, 'p'), "", "", "", ""});
+    EXPECT_EQ(user_settings::ReadString("MRU_Template_1").value_or(""), std::string(260, 'p'));
+}
+
 }  // namespace
