@@ -17,6 +17,8 @@
 #include <jerror.h>
 // clang-format on
 
+#include <libexif/exif-data.h>
+
 #include <csetjmp>
 #include <cstring>
 #include <vector>
@@ -136,41 +138,29 @@ bool HasSignature(Input& in) {
     return in.Ensure(3) && in.Data()[0] == 0xFF && in.Data()[1] == 0xD8 && in.Data()[2] == 0xFF;
 }
 
-// The orientation in an EXIF block (APP1 "Exif\0\0" and a TIFF header):
-// tag 274 of the first image directory, 1 when absent or out of range.
+// The orientation in an EXIF block (APP1 "Exif\0\0"), read with libexif:
+// tag 274 of the first image directory, 1 when absent, malformed or out of
+// range. The block is read as it stands (no entries added or "fixed").
 int ExifOrientation(const jpeg_saved_marker_ptr markers) {
     for (jpeg_saved_marker_ptr m = markers; m != nullptr; m = m->next) {
-        if (m->marker != JPEG_APP0 + 1 || m->data_length < 14 ||
+        if (m->marker != JPEG_APP0 + 1 || m->data_length < 6 ||
             std::memcmp(m->data, "Exif\0\0", 6) != 0)
             continue;
-        const JOCTET* t = m->data + 6;
-        const std::size_t n = m->data_length - 6;
-        const bool little = t[0] == 'I' && t[1] == 'I';
-        if (!little && !(t[0] == 'M' && t[1] == 'M'))
-            continue;
-        auto u16 = [&](std::size_t at) {
-            return little ? unsigned(t[at] | (t[at + 1] << 8)) : unsigned((t[at] << 8) | t[at + 1]);
-        };
-        auto u32 = [&](std::size_t at) {
-            return little ? std::uint32_t(u16(at)) | (std::uint32_t(u16(at + 2)) << 16)
-                          : (std::uint32_t(u16(at)) << 16) | std::uint32_t(u16(at + 2));
-        };
-        if (u16(2) != 42)
-            continue;
-        const std::uint32_t directory = u32(4);
-        if (directory > n - 2)
-            continue;
-        const unsigned count = u16(directory);
-        for (unsigned i = 0; i < count; ++i) {
-            const std::size_t entry = std::size_t(directory) + 2 + 12 * std::size_t(i);
-            if (entry + 12 > n)
-                break;
-            if (u16(entry) == 274) {
-                const unsigned value = u16(entry + 8);
-                const bool shortValue = u16(entry + 2) == 3 && u32(entry + 4) >= 1;
-                return shortValue && value >= 1 && value <= 8 ? int(value) : 1;
-            }
+        ExifData* exif = exif_data_new();
+        if (exif == nullptr)
+            return 1;
+        exif_data_unset_option(exif, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+        exif_data_load_data(exif, m->data, m->data_length);
+        int orientation = 1;
+        if (ExifEntry* entry = exif_content_get_entry(exif->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
+            entry != nullptr && entry->format == EXIF_FORMAT_SHORT && entry->components >= 1 &&
+            entry->data != nullptr && entry->size >= 2) {
+            const unsigned value = exif_get_short(entry->data, exif_data_get_byte_order(exif));
+            if (value >= 1 && value <= 8)
+                orientation = int(value);
         }
+        exif_data_unref(exif);
+        return orientation;
     }
     return 1;
 }
