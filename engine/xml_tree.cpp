@@ -300,34 +300,41 @@ CXMLTreeNode* NewBoolNode(const char* identifier, BOOL value, CXMLTreeNode* pare
 
 namespace {
 
-using TextGetter = BOOL (CXMLTreeNode::*)(char*, int) const;
-
-std::string ReadNodeText(const CXMLTreeNode* node, TextGetter get, int len) {
-    if (node == nullptr || len < 0)
+// What a caller's buffer of `len` bytes would receive from GetName,
+// GetAttributes or GetContent (len 0: the whole text), taken straight from
+// the node's text: the string is made at its own size, never through a
+// buffer of `len` bytes.
+std::string CutText(std::string_view text, int len) {
+    if (len < 0)
         return {};
-    // A fixed length reads once; the whole text grows the buffer until it
-    // fits (texts are bounded by the parser's and the tree's size limits).
-    std::string buffer(len > 0 ? static_cast<size_t>(len) : 256, '\0');
-    while (!(node->*get)(buffer.data(), static_cast<int>(buffer.size())) && len == 0 &&
-           buffer.size() < (1u << 30) / 4) {
-        buffer.assign(buffer.size() * 4, '\0');
-    }
-    buffer.resize(std::strlen(buffer.c_str()));
-    // A text read into a large fixed buffer keeps only its own length.
-    buffer.shrink_to_fit();
-    return buffer;
+    // A buffer's text ends at its first zero byte.
+    text = text.substr(0, text.find('\0'));
+    if (len == 0 || text.size() <= static_cast<std::size_t>(len) - 1)
+        return std::string(text);
+    std::size_t cut = static_cast<std::size_t>(len) - 1;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return std::string(text.substr(0, cut));
 }
 
 }  // namespace
 
 std::string XMLNodeName(const CXMLTreeNode* node, int len) {
-    return ReadNodeText(node, &CXMLTreeNode::GetName, len);
+    return node != nullptr ? CutText(node->name_, len) : std::string();
 }
 std::string XMLNodeAttributes(const CXMLTreeNode* node, int len) {
-    return ReadNodeText(node, &CXMLTreeNode::GetAttributes, len);
+    return node != nullptr ? CutText(node->attributes_, len) : std::string();
 }
 std::string XMLNodeContent(const CXMLTreeNode* node, int len) {
-    return ReadNodeText(node, &CXMLTreeNode::GetContent, len);
+    if (node == nullptr)
+        return {};
+    if (node->content_.find('&') == std::string::npos)
+        return CutText(node->content_, len);
+    try {
+        return CutText(xmltext::FromMarkup(node->content_), len);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
 }
 
 std::string XMLTreeText(const CXMLTree& tree) {

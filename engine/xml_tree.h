@@ -50,6 +50,9 @@ class CXMLTreeNode {
     friend class CXMLTree;
     friend class XMLTreeBuilder;
     friend CXMLTreeNode* NewNode(const char*, const char*, const char*, CXMLTreeNode*);
+    friend std::string XMLNodeName(const CXMLTreeNode*, int);
+    friend std::string XMLNodeAttributes(const CXMLTreeNode*, int);
+    friend std::string XMLNodeContent(const CXMLTreeNode*, int);
 
     CXMLTreeNode(std::string name, std::string attributes, std::string content);
     void Unhook();
