@@ -81,8 +81,34 @@ BOOL CTemplateTool::AttachToPage(const ToolRect* r, CTemplatePage* newPage) {
         DestroyWindow();
         return FALSE;
     }
-    SetSelection(SELECT_ON, FALSE);
+    page->SelectAttached(this);
     return TRUE;
+}
+
+void CTemplateTool::SelectReplacing(CTemplateTool* previous) {
+    if (previous == nullptr) {
+        SetSelection(SELECT_ON, FALSE);
+        return;
+    }
+    if (page == nullptr || !IsWindow())
+        return;
+    ClearSelection(previous);
+    flags |= TOOL_SELECTED | TOOL_FOCUS;
+    SetSizingBorder(this, true);
+    page->Invalidate(FALSE);
+}
+
+void CTemplateTool::SelectKeepingOthers(CTemplateTool* previousFocus) {
+    if (previousFocus == nullptr) {
+        SetSelection(SELECT_ON, TRUE);
+        return;
+    }
+    if (page == nullptr || !IsWindow())
+        return;
+    previousFocus->flags &= ~TOOL_FOCUS;
+    flags |= TOOL_SELECTED | TOOL_FOCUS;
+    SetSizingBorder(this, true);
+    page->Invalidate(FALSE);
 }
 
 void CTemplateTool::Draw(DC* dc) {

@@ -115,8 +115,12 @@ void Window::Teardown() {
         c->parent_ = nullptr;  // only if a child survived somehow
     children_.clear();
     if (parent_) {
+        // A window is in its parent's list once; stopping at it keeps
+        // destroying many siblings from the top cheap.
         auto& sib = parent_->children_;
-        sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+        auto it = std::find(sib.begin(), sib.end(), this);
+        if (it != sib.end())
+            sib.erase(it);
     }
     m->OnWindowDestroyed(this);
     m->Unregister(this);
