@@ -13,6 +13,7 @@
 
 class CXMLTree;
 class XMLTreeBuilder;
+class CXMLSnapshot;
 
 class CXMLTreeNode {
   public:
@@ -49,6 +50,7 @@ class CXMLTreeNode {
   private:
     friend class CXMLTree;
     friend class XMLTreeBuilder;
+    friend class CXMLSnapshot;
     friend CXMLTreeNode* NewNode(const char*, const char*, const char*, CXMLTreeNode*);
     friend std::string XMLNodeName(const CXMLTreeNode*, int);
     friend std::string XMLNodeAttributes(const CXMLTreeNode*, int);

@@ -270,9 +270,13 @@ void CStylePage::Paste() {
 int CStylePage::Checkpoint() {
     if (recordingSuspended)
         return 0;
-    std::unique_ptr<CXMLTreeNode> snapshot(WriteXML());
+    std::unique_ptr<CXMLTreeNode> tree(WriteXML());
+    if (!tree)
+        return 0;
+    std::unique_ptr<CXMLSnapshot> snapshot = CXMLSnapshot::Take(tree.get());
     if (!snapshot)
         return 0;
+    tree.reset();
     // A new change makes the undone states unreachable.
     if (undoPos + 1 < static_cast<int>(undoList.size())) {
         undoList.erase(undoList.begin() + std::max(undoPos + 1, 0), undoList.end());
@@ -291,6 +295,9 @@ int CStylePage::RestoreState(BOOL undo) {
     // A request outside the history leaves the page as it is.
     if (target < 0 || target >= static_cast<int>(undoList.size()) || !undoList[target])
         return 0;
+    std::unique_ptr<CXMLTreeNode> snapshot(undoList[static_cast<size_t>(target)]->Restore());
+    if (!snapshot)
+        return 0;
 
     recordingSuspended = 1;
     DeleteAllTools();
@@ -298,7 +305,6 @@ int CStylePage::RestoreState(BOOL undo) {
     canUndo = undoPos > 0 ? TRUE : FALSE;
     canRedo = undoPos < static_cast<int>(undoList.size()) - 1 ? TRUE : FALSE;
 
-    CXMLTreeNode* snapshot = undoList[static_cast<size_t>(undoPos)].get();
     CXMLTreeNode* pageNode = snapshot->FindName("Page");
     CXMLTreeNode* properties = pageNode != nullptr ? pageNode->FindName("Properties") : nullptr;
     if (properties != nullptr && RestoreProperties(properties)) {

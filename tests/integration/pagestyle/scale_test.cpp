@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -172,8 +173,15 @@ TEST_F(Scale, UndoAndRedoReturnEachStepExactly) {
         steps.push_back(Saved(page));
         ASSERT_NE(steps.back(), steps[steps.size() - 2]) << "step " << step << " changed nothing";
     }
-    // The oldest state fell out of the history of MAX_UNDO_STATES.
+    // The oldest state fell out of the history of MAX_UNDO_STATES, which
+    // holds far less than the 60 MB a hundred of these templates may take.
     ASSERT_EQ(Style(page)->GetUndoStateCount(), MAX_UNDO_STATES);
+    std::size_t historyBytes = 0;
+    for (const auto& snapshot : Style(page)->undoList)
+        historyBytes += snapshot->Bytes();
+    EXPECT_LT(historyBytes, std::size_t{60} << 20);
+    std::cout << "[          ] history of " << MAX_UNDO_STATES << " states: " << historyBytes
+              << " bytes\n";
     for (int step = MAX_UNDO_STATES - 1; step >= 1; --step) {
         ASSERT_EQ(page->Undo(), 1);
         ASSERT_TRUE(Saved(page) == steps[static_cast<size_t>(step)]) << "undo to step " << step;
