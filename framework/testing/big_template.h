@@ -52,8 +52,9 @@ inline void AppendArea(std::string& out, int n, bool image, bool textContent) {
     out += "\t\t\t</Tool>\n";
 }
 
-// A Letter template (ISO-8859-1) with `areas` areas.
-inline std::string LetterTemplate(int areas, bool textContent) {
+// A Letter template (ISO-8859-1) with `areas` areas; with `textOnly` all of
+// them are text areas, in groups of one.
+inline std::string LetterTemplate(int areas, bool textContent, bool textOnly = false) {
     std::string out =
         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<Template>\n"
         "\t<Version>1.5</Version>\n\t<Page>\n\t\t<Name>Letter</Name>\n\t\t<Properties>\n"
@@ -70,7 +71,9 @@ inline std::string LetterTemplate(int areas, bool textContent) {
     int n = 0;
     for (int group = 0; n < areas; ++group) {
         out += "\t\t<Group>\n";
-        if (group % 10 == 9 && areas - n >= 3) {
+        if (textOnly) {
+            AppendArea(out, n++, false, textContent);
+        } else if (group % 10 == 9 && areas - n >= 3) {
             AppendArea(out, n++, true, textContent);
             AppendArea(out, n++, false, textContent);
             AppendArea(out, n++, false, textContent);
