@@ -248,7 +248,9 @@ void CTemplatePage::DeleteAllTools() {
             old[i]->arrayIndex_ = -1;
         }
     }
-    for (int i = 0; i < count; ++i) {
+    // From the bottom of the z-order up: each window then leaves the end of
+    // its parent's list, so destroying many costs the same for each.
+    for (int i = count - 1; i >= 0; --i) {
         CTemplateTool* tool = old[i];
         if (tool == nullptr)
             continue;

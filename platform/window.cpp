@@ -43,6 +43,16 @@ WindowHost* Window::GetHost() const {
 }
 
 BOOL Window::Create(std::string_view text, DWORD style, const Rect& rect, Window* parent, UINT id) {
+    return CreateIn(text, style, rect, parent, id, false);
+}
+
+BOOL Window::CreateAtBottom(std::string_view text, DWORD style, const Rect& rect, Window* parent,
+                            UINT id) {
+    return CreateIn(text, style, rect, parent, id, true);
+}
+
+BOOL Window::CreateIn(std::string_view text, DWORD style, const Rect& rect, Window* parent, UINT id,
+                      bool atBottom) {
     if (IsWindow() || !parent || !parent->IsWindow() || parent->destroying_)
         return FALSE;
     WindowManager* m = parent->manager_;
@@ -57,7 +67,11 @@ BOOL Window::Create(std::string_view text, DWORD style, const Rect& rect, Window
     destroying_ = false;
     manager_ = m;
     parent_ = parent;
-    parent->children_.insert(parent->children_.begin(), this);
+    if (atBottom) {
+        parent->children_.push_back(this);
+    } else {
+        parent->children_.insert(parent->children_.begin(), this);
+    }
     m->Register(this);
     ComputeClient();
 
