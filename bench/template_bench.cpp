@@ -6,7 +6,7 @@
 // SetModified, and bare Cairo and Pango drawing the same areas. Prints every
 // goal as a ratio and the peak memory.
 //
-//   cv_template_bench [--runs N]
+//   cv_template_bench [--runs N] [--profile-open N]
 #include <cairo.h>
 #include <expat.h>
 #include <malloc.h>
@@ -15,10 +15,10 @@
 #undef FALSE
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,26 +40,29 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using pagecallbacks::Changed;
 using pagecallbacks::NoMargins;
 using pagecallbacks::NoPendingTool;
 
-double Ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
+// Milliseconds of processor time this thread spent (user and system): the
+// machine may be shared, and time others took is not ours.
+double ThreadMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 template <typename F>
 double TimeOnce(F&& f) {
-    const auto t0 = Clock::now();
+    const double t0 = ThreadMs();
     f();
-    return Ms(Clock::now() - t0);
+    return ThreadMs() - t0;
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+// The best of several runs: on a machine shared with other work the
+// fastest run is the one least disturbed, for ours and the references alike.
+double Best(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
 }
 
 long StatusKB(const char* key) {
@@ -158,9 +161,12 @@ class Bench {
             page->FitToParent(-1, -1);
         return page;
     }
+    // Destroys the page and lets the host deliver what was posted meanwhile
+    // (outside any timing), so that no queue grows from run to run.
     void Close(CTemplatePage* page) {
         if (page != nullptr)
             manager_.DestroyPageObject(page);
+        host_.Idle();
     }
 
     // What the page saves (the page's tree written as a document).
@@ -228,7 +234,7 @@ struct Goal {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int runs = 5;
+    int runs = 9;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0)
             runs = std::max(1, std::atoi(argv[i + 1]));
@@ -247,7 +253,20 @@ int main(int argc, char** argv) {
     const std::string t1000bare = file(1000, false);
     const std::string t10000bare = file(10000, false);
 
-    std::printf("template benchmark (Release), %d runs per figure, median\n\n", runs);
+    // --profile-open N: only opens and closes the 1 000-area template N
+    // times (for a profiler).
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--profile-open") == 0) {
+            for (int n = std::atoi(argv[i + 1]); n > 0; --n)
+                bench.Close(bench.Open(t1000));
+            return 0;
+        }
+    }
+
+    std::printf(
+        "template benchmark (Release), processor time of this thread, best of %d runs per "
+        "figure\n\n",
+        runs);
 
     // ---- first and later opens -------------------------------------------------
     // The modules are loaded; one text is drawn before the first open.
@@ -257,13 +276,17 @@ int main(int argc, char** argv) {
         bench.Paint(page);
         bench.Close(page);
     }
-    const double first = TimeOnce([&] { bench.Close(bench.Open(t1000)); });
+    CTemplatePage* opened = nullptr;
+    const double first = TimeOnce([&] { opened = bench.Open(t1000); });
+    bench.Close(opened);
     std::vector<double> later;
-    for (int i = 0; i < runs; ++i)
-        later.push_back(TimeOnce([&] { bench.Close(bench.Open(t1000)); }));
-    line("first open, 1 000 areas (open and close)", first);
-    line("later opens, 1 000 areas (open and close)", Median(later));
-    goals.push_back({"first open / later opens", first / Median(later), 2.0});
+    for (int i = 0; i < runs; ++i) {
+        later.push_back(TimeOnce([&] { opened = bench.Open(t1000); }));
+        bench.Close(opened);
+    }
+    line("first open, 1 000 areas", first);
+    line("later opens, 1 000 areas", Best(later));
+    goals.push_back({"first open / later opens", first / Best(later), 2.0});
 
     // ---- open against bare expat ----------------------------------------------------
     {
@@ -274,10 +297,9 @@ int main(int argc, char** argv) {
             bench.Close(page);
             expat.push_back(TimeOnce([&] { BareExpat(t1000); }));
         }
-        line("open, 1 000 areas with text", Median(open));
-        line("bare expat parse of the same file", Median(expat));
-        goals.push_back(
-            {"open of 1 000 areas / bare expat parse", Median(open) / Median(expat), 2.0});
+        line("open, 1 000 areas with text", Best(open));
+        line("bare expat parse of the same file", Best(expat));
+        goals.push_back({"open of 1 000 areas / bare expat parse", Best(open) / Best(expat), 2.0});
     }
 
     // ---- open growth -------------------------------------------------------------------
@@ -290,10 +312,9 @@ int main(int argc, char** argv) {
             large.push_back(TimeOnce([&] { page = bench.Open(t10000bare); }));
             bench.Close(page);
         }
-        line("open, 1 000 areas without text", Median(small));
-        line("open, 10 000 areas without text", Median(large));
-        goals.push_back(
-            {"open 10 000 areas / open 1 000 areas", Median(large) / Median(small), 12.0});
+        line("open, 1 000 areas without text", Best(small));
+        line("open, 10 000 areas without text", Best(large));
+        goals.push_back({"open 10 000 areas / open 1 000 areas", Best(large) / Best(small), 12.0});
     }
 
     // ---- 10 000 areas save and reopen --------------------------------------------------
@@ -333,9 +354,9 @@ int main(int argc, char** argv) {
             }));
             write.push_back(TimeOnce([&] { WriteFile(out, bytes); }));
         }
-        line("save, 1 000 areas with text", Median(save));
-        line("fwrite of the same bytes", Median(write));
-        goals.push_back({"save of 1 000 areas / fwrite", Median(save) / Median(write), 4.0});
+        line("save, 1 000 areas with text", Best(save));
+        line("fwrite of the same bytes", Best(write));
+        goals.push_back({"save of 1 000 areas / fwrite", Best(save) / Best(write), 4.0});
         bench.Close(page);
     }
 
@@ -355,8 +376,8 @@ int main(int argc, char** argv) {
         }
         bench.Close(page);
         if (setModified != nullptr)
-            *setModified = Median(modified);
-        return Median(undo);
+            *setModified = Best(modified);
+        return Best(undo);
     };
     {
         double modified = 0;
@@ -436,10 +457,10 @@ int main(int argc, char** argv) {
             ours.push_back(TimeOnce([&] { bench.Paint(page); }));
             bare.push_back(BarePaint(rects, texts, client.Width(), client.Height()));
         }
-        line("paint, 1 000 areas", Median(ours));
-        line("bare Cairo and Pango, the same areas", Median(bare));
+        line("paint, 1 000 areas", Best(ours));
+        line("bare Cairo and Pango, the same areas", Best(bare));
         goals.push_back(
-            {"paint / bare Cairo and Pango (keep near 1.18)", Median(ours) / Median(bare), 1.5});
+            {"paint / bare Cairo and Pango (keep near 1.18)", Best(ours) / Best(bare), 1.5});
         bench.Close(page);
     }
 

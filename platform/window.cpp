@@ -129,12 +129,17 @@ void Window::Teardown() {
         c->parent_ = nullptr;  // only if a child survived somehow
     children_.clear();
     if (parent_) {
-        // A window is in its parent's list once; stopping at it keeps
-        // destroying many siblings from the top cheap.
+        // A window is in its parent's list once. Destroying many siblings
+        // from the bottom up costs the same for each: the last one is
+        // taken off the end without a search.
         auto& sib = parent_->children_;
-        auto it = std::find(sib.begin(), sib.end(), this);
-        if (it != sib.end())
-            sib.erase(it);
+        if (!sib.empty() && sib.back() == this) {
+            sib.pop_back();
+        } else {
+            auto it = std::find(sib.begin(), sib.end(), this);
+            if (it != sib.end())
+                sib.erase(it);
+        }
     }
     m->OnWindowDestroyed(this);
     m->Unregister(this);
