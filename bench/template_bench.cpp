@@ -6,7 +6,7 @@
 // SetModified, and bare Cairo and Pango drawing the same areas. Prints every
 // goal as a ratio and the peak memory.
 //
-//   cv_template_bench [--runs N] [--profile-open N]
+//   cv_template_bench [--runs N] [--profile-open N] [--profile-save N]
 #include <cairo.h>
 #include <expat.h>
 #include <malloc.h>
@@ -253,13 +253,21 @@ int main(int argc, char** argv) {
     const std::string t1000bare = file(1000, false);
     const std::string t10000bare = file(10000, false);
 
-    // --profile-open N: only opens and closes the 1 000-area template N
-    // times (for a profiler).
+    // --profile-open N, --profile-save N: only opens (and closes) or saves
+    // the 1 000-area template N times (for a profiler).
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--profile-open") == 0) {
             for (int n = std::atoi(argv[i + 1]); n > 0; --n)
                 bench.Close(bench.Open(t1000));
             return 0;
+        }
+        if (std::strcmp(argv[i], "--profile-save") == 0) {
+            CTemplatePage* page = bench.Open(t1000);
+            std::size_t total = 0;
+            for (int n = std::atoi(argv[i + 1]); n > 0; --n)
+                total += Bench::Saved(page).size();
+            bench.Close(page);
+            return total == 0;
         }
     }
 
