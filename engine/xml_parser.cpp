@@ -14,6 +14,10 @@
 namespace {
 
 constexpr const char kWindows1252[] = "windows-1252";
+// The characters xmltext::ToMarkup replaces in attribute values and in
+// texts; a value or text without any of them is its own markup.
+constexpr std::string_view kAttributeSpecials("&<>\r\"\t\n", 7);
+constexpr std::string_view kTextSpecials("&<>\r", 4);
 // How much of the document start is examined for a BOM and the declaration.
 constexpr std::size_t kPrologBytes = 1024;
 
@@ -259,7 +263,13 @@ struct XMLTreeBuilder::Impl {
                 attributes += ' ';
             attributes += atts[2 * i];
             attributes += "=\"";
-            attributes += xmltext::ToMarkup(atts[2 * i + 1], true);
+            // Most values need no escaping: appended as they are.
+            const std::string_view value = atts[2 * i + 1];
+            if (value.find_first_of(kAttributeSpecials) == std::string_view::npos) {
+                attributes += value;
+            } else {
+                attributes += xmltext::ToMarkup(value, true);
+            }
             attributes += '"';
             if (attributes.size() > limits.maxAttributeBytes) {
                 Fail("attribute text too long (more than " +
@@ -294,6 +304,12 @@ struct XMLTreeBuilder::Impl {
             top.text += Trim(top.pending);
         } else {
             top.text = std::move(top.pending);
+        }
+        // Most texts need no escaping: they become the content as they are.
+        if (top.text.find_first_of(kTextSpecials) == std::string::npos) {
+            SetContent(top.node, std::move(top.text));
+            open.pop_back();
+            return;
         }
         std::string markup = xmltext::ToMarkup(top.text, false);
         if (markup.size() > top.text.size() && !Charge(markup.size() - top.text.size()))
