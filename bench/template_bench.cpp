@@ -7,6 +7,7 @@
 // goal as a ratio and the peak memory.
 //
 //   cv_template_bench [--runs N] [--profile-open N] [--profile-save N]
+//                     [--profile-paint N]
 #include <cairo.h>
 #include <expat.h>
 #include <malloc.h>
@@ -253,12 +254,21 @@ int main(int argc, char** argv) {
     const std::string t1000bare = file(1000, false);
     const std::string t10000bare = file(10000, false);
 
-    // --profile-open N, --profile-save N: only opens (and closes) or saves
-    // the 1 000-area template N times (for a profiler).
+    // --profile-open N, --profile-save N, --profile-paint N: only opens (and
+    // closes), saves or paints the 1 000-area template N times (for a
+    // profiler).
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--profile-open") == 0) {
             for (int n = std::atoi(argv[i + 1]); n > 0; --n)
                 bench.Close(bench.Open(t1000));
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--profile-paint") == 0) {
+            CTemplatePage* page = bench.Open(t1000);
+            bench.Idle();
+            for (int n = std::atoi(argv[i + 1]); n > 0; --n)
+                Bench::Paint(page);
+            bench.Close(page);
             return 0;
         }
         if (std::strcmp(argv[i], "--profile-save") == 0) {
