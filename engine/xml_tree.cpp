@@ -332,13 +332,17 @@ CXMLTreeNode* CXMLTreeNode::NewTyped(const char* element, const char* identifier
     if (identifier == nullptr)
         return nullptr;
     try {
-        std::string attributes = "id=\"";
-        for (const char* p = identifier; *p != '\0'; ++p) {
-            if (*p == '"') {
-                attributes += "&quot;";
-            } else {
-                attributes += *p;
-            }
+        const std::string_view id = identifier;
+        std::string attributes;
+        attributes.reserve(id.size() + 5);
+        attributes += "id=\"";
+        for (std::size_t from = 0; from <= id.size();) {
+            const std::size_t quote = std::min(id.find('"', from), id.size());
+            attributes.append(id.substr(from, quote - from));
+            if (quote == id.size())
+                break;
+            attributes += "&quot;";
+            from = quote + 1;
         }
         attributes += '"';
         // The element name is one of the three valid ones and the attribute

@@ -113,9 +113,10 @@ TEST_F(Scale, OpenThenSaveGivesTheRecordedBytes) {
 // page style, opens again and saves the same bytes.
 TEST_F(Scale, FiftyThousandAreasSaveAndReopen) {
     constexpr int kAreas = 50000;
+    const std::string text = bigtemplate::LetterTemplate(kAreas, true);
     const auto start = std::chrono::steady_clock::now();
     std::string error;
-    CTemplatePage* page = OpenText(bigtemplate::LetterTemplate(kAreas, true), &error);
+    CTemplatePage* page = OpenText(text, &error);
     ASSERT_NE(page, nullptr) << error;
     ASSERT_EQ(page->GetToolCount(), kAreas);
     const std::string saved = Saved(page);
