@@ -495,6 +495,8 @@ int main(int argc, char** argv) {
                         met ? "met" : "MISSED");
         }
     }
-    std::printf("\npeak memory (VmHWM): %.1f MB\n", StatusKB("VmHWM") / 1024.0);
-    return all ? 0 : 0;
+    std::printf("\n%s\npeak memory (VmHWM): %.1f MB\n",
+                all ? "every goal met" : "some goals missed (see above)",
+                StatusKB("VmHWM") / 1024.0);
+    return 0;
 }
