@@ -32,9 +32,10 @@ struct XMLParseLimits {
 
     // The limits for a document of `inputBytes` bytes (a file or a pasted
     // text). The element count and the tree memory grow with the input, so
-    // that whatever the writer produced reads back however many areas it
-    // holds: every element it writes takes at least 16 bytes, so one element
-    // per 16 bytes of input is allowed, and the tree may take 16 times the
+    // that whatever the Designer saved reads back however many areas it
+    // holds: every element of a template or clipboard text (its tags, name,
+    // indentation and line ends) takes at least 16 bytes, so one element per
+    // 16 bytes of input is allowed, and the tree may take 16 times the
     // input. Neither falls below the defaults above, and all stay under
     // absolute ceilings (kMaxScaled*), so a hostile document still costs
     // memory bounded by a fixed multiple of its size. Depth, attribute and
