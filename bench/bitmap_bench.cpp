@@ -113,15 +113,25 @@ std::size_t PixelBytes(const DIB* d) {
     return d->Stride() * std::size_t(d->Height());
 }
 
-// One plain pass reading every byte of the bitmap.
+// One plain pass reading every byte of the bitmap. Each 64-byte line is
+// folded into the sum, and the empty asm statement makes the compiler treat
+// the sum as read and rewritten after every line, so no line can be skipped,
+// hoisted out of the pass or merged with another call's: the pass costs the
+// memory traffic it claims.
 volatile std::uint64_t g_sink;
 void ReadPass(const DIB* d) {
     const auto* p = reinterpret_cast<const std::uint64_t*>(d->pixels);
     const std::size_t n = PixelBytes(d) / 8;
-    std::uint64_t a = 0, b = 0;
-    for (std::size_t i = 0; i + 1 < n; i += 2)
-        a += p[i], b ^= p[i + 1];
-    g_sink = a + b;
+    std::uint64_t sum = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        sum += (p[i] ^ p[i + 1]) + (p[i + 2] ^ p[i + 3]) + (p[i + 4] ^ p[i + 5]) +
+               (p[i + 6] ^ p[i + 7]);
+        asm volatile("" : "+r"(sum));
+    }
+    for (; i < n; ++i)
+        sum += p[i];
+    g_sink = sum;
 }
 
 // A plain copy into new memory, as any operation producing a new bitmap of
@@ -413,6 +423,11 @@ int main(int argc, char** argv) {
         "\nfloor: a read pass over the source (shrinks, sharpen), an allocating copy of the "
         "source (turns, crops),\n       or writing a new bitmap of the target's size "
         "(enlargement)\nMP/s: source pixels for shrinks, target pixels otherwise\n");
+
+    // What the read floor implies: a figure above the machine's memory
+    // bandwidth would mean the pass was not really made.
+    std::printf("\nread floor: %.1f MB in %.2f ms = %.1f GB/s\n", PixelBytes(large) / 1048576.0,
+                results[0].floor, PixelBytes(large) / (results[0].floor / 1000.0) / 1e9);
 
     // The goals, as ratios.
     auto line = [](const char* what, double ratio, double limit) {

@@ -101,9 +101,7 @@ std::string CXMLEditorDoc::TemplateText() const {
         return {};
     CXMLTree tree(root);
     tree.SetTopTag(LoadDesignerString(IDS_XML_TOP_TAG));
-    char* text = tree.GetXML();
-    std::string result = text ? text : "";
-    delete[] text;
+    std::string result = XMLTreeText(tree);
     // The tree gives the root back; deleting it frees the whole template tree.
     delete tree.SetRoot(nullptr);
     return result;

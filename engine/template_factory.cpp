@@ -1,5 +1,6 @@
 #include "engine/template_factory.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,7 +40,13 @@ BOOL CTemplateFactory::LoadXML(const char* path, CXMLTree* tree, std::string* er
         case platform::OpenStatus::kOpened:
             break;
     }
-    XMLParseLimits limits;
+    // The limits grow with the file, so that a template of many areas that
+    // was saved here opens again; a file that grows while it is read is still
+    // held to the limits of the size it had.
+    struct stat info {};
+    const std::size_t size =
+        ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+    XMLParseLimits limits = XMLParseLimits::ForInputSize(size);
     limits.latin1NamesOnly = true;
     XMLTreeBuilder builder(XMLTreeBuilder::Input::kDocument, limits);
     char buffer[64 * 1024];
@@ -76,10 +83,13 @@ BOOL CTemplateFactory::LoadToolListXMLString(const char* text, CXMLTree* tree) {
     // close that element early leaves a document that does not parse.
     static const char kOpen[] = "<ToolList>";
     static const char kClose[] = "</ToolList>";
-    XMLParseLimits limits;
+    // Pasted areas are held to the limits of a file of the same size.
+    const std::size_t size = std::strlen(text);
+    XMLParseLimits limits =
+        XMLParseLimits::ForInputSize(size + sizeof kOpen - 1 + sizeof kClose - 1);
     limits.latin1NamesOnly = true;
     XMLTreeBuilder builder(XMLTreeBuilder::Input::kUtf8Text, limits);
-    if (!builder.Feed(kOpen, sizeof kOpen - 1) || !builder.Feed(text, std::strlen(text)) ||
+    if (!builder.Feed(kOpen, sizeof kOpen - 1) || !builder.Feed(text, size) ||
         !builder.Feed(kClose, sizeof kClose - 1)) {
         platform::DebugOutput::Printf("XML: tool list: %s", builder.Error().c_str());
         return FALSE;

@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -13,6 +14,10 @@
 namespace {
 
 constexpr const char kWindows1252[] = "windows-1252";
+// The characters xmltext::ToMarkup replaces in attribute values and in
+// texts; a value or text without any of them is its own markup.
+constexpr std::string_view kAttributeSpecials("&<>\r\"\t\n", 7);
+constexpr std::string_view kTextSpecials("&<>\r", 4);
 // How much of the document start is examined for a BOM and the declaration.
 constexpr std::size_t kPrologBytes = 1024;
 
@@ -88,7 +93,8 @@ struct XMLTreeBuilder::Impl {
     bool Charge(std::size_t bytes) {
         treeBytes += bytes;
         if (treeBytes > limits.maxTreeBytes) {
-            Fail("document too large");
+            Fail("document too large (its tree would take more than " +
+                 std::to_string(limits.maxTreeBytes) + " bytes)");
             return false;
         }
         return true;
@@ -206,7 +212,8 @@ struct XMLTreeBuilder::Impl {
         Open& top = self->open.back();
         if (top.text.size() + top.pending.size() + static_cast<std::size_t>(len) >
             self->limits.maxTextBytes) {
-            self->Fail("element text too long");
+            self->Fail("element text too long (more than " +
+                       std::to_string(self->limits.maxTextBytes) + " bytes)");
             return;
         }
         if (!self->Charge(static_cast<std::size_t>(len)))
@@ -220,18 +227,19 @@ struct XMLTreeBuilder::Impl {
 
     void StartElement(const XML_Char* name, const XML_Char** atts) {
         if (open.size() >= limits.maxDepth) {
-            Fail("elements nested too deeply");
+            Fail("elements nested too deeply (more than " + std::to_string(limits.maxDepth) +
+                 " levels)");
             return;
         }
         if (++nodes > limits.maxNodes) {
-            Fail("too many elements");
+            Fail("too many elements (more than " + std::to_string(limits.maxNodes) + ")");
             return;
         }
         std::size_t count = 0;
         while (atts[2 * count] != nullptr)
             ++count;
         if (count > limits.maxAttributes) {
-            Fail("too many attributes");
+            Fail("too many attributes (more than " + std::to_string(limits.maxAttributes) + ")");
             return;
         }
         if (limits.latin1NamesOnly) {
@@ -255,10 +263,17 @@ struct XMLTreeBuilder::Impl {
                 attributes += ' ';
             attributes += atts[2 * i];
             attributes += "=\"";
-            attributes += xmltext::ToMarkup(atts[2 * i + 1], true);
+            // Most values need no escaping: appended as they are.
+            const std::string_view value = atts[2 * i + 1];
+            if (value.find_first_of(kAttributeSpecials) == std::string_view::npos) {
+                attributes += value;
+            } else {
+                attributes += xmltext::ToMarkup(value, true);
+            }
             attributes += '"';
             if (attributes.size() > limits.maxAttributeBytes) {
-                Fail("attribute text too long");
+                Fail("attribute text too long (more than " +
+                     std::to_string(limits.maxAttributeBytes) + " bytes)");
                 return;
             }
         }
@@ -290,6 +305,12 @@ struct XMLTreeBuilder::Impl {
         } else {
             top.text = std::move(top.pending);
         }
+        // Most texts need no escaping: they become the content as they are.
+        if (top.text.find_first_of(kTextSpecials) == std::string::npos) {
+            SetContent(top.node, std::move(top.text));
+            open.pop_back();
+            return;
+        }
         std::string markup = xmltext::ToMarkup(top.text, false);
         if (markup.size() > top.text.size() && !Charge(markup.size() - top.text.size()))
             return;
@@ -315,6 +336,15 @@ std::size_t XMLTreeBuilder::NodeBytes(const CXMLTreeNode* node) {
     return sizeof(CXMLTreeNode) + 16 + heap(node->name_) + heap(node->attributes_);
 }
 
+XMLParseLimits XMLParseLimits::ForInputSize(std::size_t inputBytes) {
+    XMLParseLimits limits;
+    const std::size_t input = std::min(inputBytes, kMaxScaledInputBytes);
+    limits.maxInputBytes = std::max(limits.maxInputBytes, kMaxScaledInputBytes);
+    limits.maxNodes = std::clamp(input / 16, limits.maxNodes, kMaxScaledNodes);
+    limits.maxTreeBytes = std::clamp(input * 16, limits.maxTreeBytes, kMaxScaledTreeBytes);
+    return limits;
+}
+
 XMLTreeBuilder::XMLTreeBuilder(Input input, const XMLParseLimits& limits)
     : impl_(new Impl(this, input, limits)) {}
 
@@ -336,7 +366,8 @@ bool XMLTreeBuilder::Feed(const char* data, std::size_t size) {
     }
     d.inputBytes += size;
     if (d.inputBytes > d.limits.maxInputBytes) {
-        d.Fail("document too large");
+        d.Fail("document too large (more than " + std::to_string(d.limits.maxInputBytes) +
+               " bytes)");
         return false;
     }
     if (d.parser != nullptr)

@@ -29,7 +29,25 @@ struct XMLParseLimits {
     // declaration, where names cannot use character references, so such a
     // name could be read but never saved and read again.
     bool latin1NamesOnly = false;
+
+    // The limits for a document of `inputBytes` bytes (a file or a pasted
+    // text). The element count and the tree memory grow with the input, so
+    // that whatever the Designer saved reads back however many areas it
+    // holds: every element of a template or clipboard text (its tags, name,
+    // indentation and line ends) takes at least 16 bytes, so one element per
+    // 16 bytes of input is allowed, and the tree may take 16 times the
+    // input. Neither falls below the defaults above, and all stay under
+    // absolute ceilings (kMaxScaled*), so a hostile document still costs
+    // memory bounded by a fixed multiple of its size. Depth, attribute and
+    // per-element text limits keep their defaults.
+    static XMLParseLimits ForInputSize(std::size_t inputBytes);
 };
+
+// Ceilings of the scaled limits: room for templates of well over 50 000
+// areas.
+inline constexpr std::size_t kMaxScaledInputBytes = std::size_t{128} << 20;
+inline constexpr std::size_t kMaxScaledNodes = kMaxScaledInputBytes / 16;
+inline constexpr std::size_t kMaxScaledTreeBytes = std::size_t{1} << 30;
 
 class XMLTreeBuilder {
   public:

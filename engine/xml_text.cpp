@@ -181,7 +181,26 @@ bool IsXmlChar(char32_t c) {
 }
 
 bool IsValidName(std::string_view name) {
-    if (name.empty() || !IsValidUtf8(name))
+    if (name.empty())
+        return false;
+    // Most names are plain ASCII: checked byte by byte without decoding.
+    bool ascii = true;
+    for (const char b : name) {
+        if (static_cast<unsigned char>(b) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii) {
+        if (!IsNameStart(static_cast<unsigned char>(name[0])))
+            return false;
+        for (std::size_t i = 1; i < name.size(); ++i) {
+            if (!IsNameRest(static_cast<unsigned char>(name[i])))
+                return false;
+        }
+        return true;
+    }
+    if (!IsValidUtf8(name))
         return false;
     std::size_t pos = 0;
     if (!IsNameStart(NextChar(name, pos)))
@@ -295,7 +314,23 @@ std::string FromMarkup(std::string_view markup) {
 
 void AppendEscaped(std::string& out, std::string_view markup, OutputEncoding encoding,
                    bool attributeValue) {
+    // Bytes written as they are in every encoding: printable ASCII other
+    // than the markup characters, and tab and line feed outside attribute
+    // values. Runs of them are copied at once.
+    auto plain = [attributeValue](unsigned char b) {
+        if (b >= 0x20 && b < 0x80)
+            return b != '&' && b != '<' && b != '>' && !(attributeValue && b == '"');
+        return !attributeValue && (b == '\t' || b == '\n');
+    };
     for (std::size_t pos = 0; pos < markup.size();) {
+        std::size_t run = pos;
+        while (run < markup.size() && plain(static_cast<unsigned char>(markup[run])))
+            ++run;
+        if (run > pos) {
+            out.append(markup.substr(pos, run - pos));
+            pos = run;
+            continue;
+        }
         const char b = markup[pos];
         if (b == '&') {
             std::size_t len = ReferenceAt(markup, pos, nullptr);
@@ -334,6 +369,18 @@ void AppendEscaped(std::string& out, std::string_view markup, OutputEncoding enc
 }
 
 bool AppendName(std::string& out, std::string_view name, OutputEncoding encoding) {
+    // An ASCII name is written as it is in every encoding.
+    bool ascii = true;
+    for (const char b : name) {
+        if (static_cast<unsigned char>(b) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii) {
+        out.append(name);
+        return true;
+    }
     if (!IsValidUtf8(name))
         return false;
     for (std::size_t pos = 0; pos < name.size();) {

@@ -167,12 +167,67 @@ CXMLTreeNode* CXMLTree::SetRoot(CXMLTreeNode* root) {
     return previous;
 }
 
-char* CXMLTree::GetXML() const {
+namespace {
+
+// Whether an attribute text is one name="value" pair that the writer would
+// copy unchanged: an ASCII name, a value of printable ASCII without markup
+// characters, nothing around them. Such texts (the id="..." of every typed
+// property element) are written as they are, without splitting them up.
+bool IsPlainSingleAttribute(std::string_view a) {
+    std::size_t pos = 0;
+    while (pos < a.size()) {
+        const char c = a[pos];
+        if (c <= ' ' || static_cast<unsigned char>(c) >= 0x7F || c == '=' || c == '"' ||
+            c == '\'' || c == '<' || c == '>' || c == '&') {
+            break;
+        }
+        ++pos;
+    }
+    if (pos == 0 || pos + 2 > a.size() || a[pos] != '=' || a[pos + 1] != '"')
+        return false;
+    pos += 2;
+    while (pos < a.size()) {
+        const char c = a[pos];
+        if (c == '"')
+            break;
+        if (c < ' ' || static_cast<unsigned char>(c) >= 0x7F || c == '<' || c == '>' || c == '&')
+            return false;
+        ++pos;
+    }
+    return pos + 1 == a.size();
+}
+
+}  // namespace
+
+std::string CXMLTree::GetXMLString() const {
     if (root_ == nullptr)
-        return nullptr;
+        return {};
     try {
         const xmltext::OutputEncoding encoding = xmltext::EncodingForTopTag(topTag_);
-        std::string out = topTag_;
+        // One reservation: the texts, both tags and the indentation of every
+        // element (escapes may still grow it a little).
+        std::size_t estimate = topTag_.size() + 1;
+        {
+            struct Sized {
+                const CXMLTreeNode* node;
+                std::size_t depth;
+            };
+            std::vector<Sized> work{{root_, 0}};
+            while (!work.empty()) {
+                const Sized step = work.back();
+                work.pop_back();
+                const std::size_t indent = std::min<std::size_t>(step.depth, kMaxIndent);
+                estimate += 2 * step.node->name_.size() + step.node->attributes_.size() +
+                            step.node->content_.size() + 2 * indent + 8;
+                for (const CXMLTreeNode* c = step.node->firstChild_; c != nullptr;
+                     c = c->nextSibling_) {
+                    work.push_back({c, step.depth + 1});
+                }
+            }
+        }
+        std::string out;
+        out.reserve(estimate);
+        out += topTag_;
         if (!out.empty())
             out += '\n';
 
@@ -196,14 +251,17 @@ char* CXMLTree::GetXML() const {
             }
             out += '<';
             if (!xmltext::AppendName(out, n->name_, encoding))
-                return nullptr;
-            if (!n->attributes_.empty()) {
+                return {};
+            if (IsPlainSingleAttribute(n->attributes_)) {
+                out += ' ';
+                out += n->attributes_;
+            } else if (!n->attributes_.empty()) {
                 if (!xmltext::SplitAttributes(n->attributes_, &attributes))
-                    return nullptr;
+                    return {};
                 for (const xmltext::Attribute& a : attributes) {
                     out += ' ';
                     if (!xmltext::AppendName(out, a.name, encoding))
-                        return nullptr;
+                        return {};
                     out += "=\"";
                     xmltext::AppendEscaped(out, a.value, encoding, true);
                     out += '"';
@@ -224,14 +282,21 @@ char* CXMLTree::GetXML() const {
             }
         }
 
-        char* text = new (std::nothrow) char[out.size() + 1];
-        if (text == nullptr)
-            return nullptr;
-        std::memcpy(text, out.c_str(), out.size() + 1);
-        return text;
+        return out;
     } catch (const std::bad_alloc&) {
-        return nullptr;
+        return {};
     }
+}
+
+char* CXMLTree::GetXML() const {
+    const std::string out = GetXMLString();
+    if (out.empty())
+        return nullptr;
+    char* text = new (std::nothrow) char[out.size() + 1];
+    if (text == nullptr)
+        return nullptr;
+    std::memcpy(text, out.c_str(), out.size() + 1);
+    return text;
 }
 
 // ---- node makers -------------------------------------------------------------
@@ -262,75 +327,88 @@ CXMLTreeNode* NewNode(const char* name, const char* attributes, const char* cont
     return node;
 }
 
-namespace {
-
-CXMLTreeNode* NewTypedNode(const char* element, const char* identifier, const char* value,
-                           CXMLTreeNode* parent) {
+CXMLTreeNode* CXMLTreeNode::NewTyped(const char* element, const char* identifier, const char* value,
+                                     CXMLTreeNode* parent) {
     if (identifier == nullptr)
         return nullptr;
     try {
-        std::string attributes = "id=\"";
-        for (const char* p = identifier; *p != '\0'; ++p) {
-            if (*p == '"') {
-                attributes += "&quot;";
-            } else {
-                attributes += *p;
-            }
+        const std::string_view id = identifier;
+        std::string attributes;
+        attributes.reserve(id.size() + 5);
+        attributes += "id=\"";
+        for (std::size_t from = 0; from <= id.size();) {
+            const std::size_t quote = std::min(id.find('"', from), id.size());
+            attributes.append(id.substr(from, quote - from));
+            if (quote == id.size())
+                break;
+            attributes += "&quot;";
+            from = quote + 1;
         }
         attributes += '"';
-        return NewNode(element, attributes.c_str(), value, parent);
+        // The element name is one of the three valid ones and the attribute
+        // text one id="..." pair whose value holds no quote: nothing for
+        // NewNode to check.
+        auto* node =
+            new CXMLTreeNode(element, std::move(attributes), value != nullptr ? value : "");
+        if (parent != nullptr)
+            parent->AddChild(node);
+        return node;
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
 }
 
-}  // namespace
-
 CXMLTreeNode* NewIntNode(const char* identifier, int value, CXMLTreeNode* parent) {
-    return NewTypedNode("Int", identifier, std::to_string(value).c_str(), parent);
+    return CXMLTreeNode::NewTyped("Int", identifier, std::to_string(value).c_str(), parent);
 }
 
 CXMLTreeNode* NewStringNode(const char* identifier, const char* value, CXMLTreeNode* parent) {
-    return NewTypedNode("String", identifier, value, parent);
+    return CXMLTreeNode::NewTyped("String", identifier, value, parent);
 }
 
 CXMLTreeNode* NewBoolNode(const char* identifier, BOOL value, CXMLTreeNode* parent) {
-    return NewTypedNode("Bool", identifier, value ? "TRUE" : "FALSE", parent);
+    return CXMLTreeNode::NewTyped("Bool", identifier, value ? "TRUE" : "FALSE", parent);
 }
 
 namespace {
 
-using TextGetter = BOOL (CXMLTreeNode::*)(char*, int) const;
-
-std::string ReadNodeText(const CXMLTreeNode* node, TextGetter get, int len) {
-    if (node == nullptr || len < 0)
+// What a caller's buffer of `len` bytes would receive from GetName,
+// GetAttributes or GetContent (len 0: the whole text), taken straight from
+// the node's text: the string is made at its own size, never through a
+// buffer of `len` bytes.
+std::string CutText(std::string_view text, int len) {
+    if (len < 0)
         return {};
-    // A fixed length reads once; the whole text grows the buffer until it
-    // fits (texts are bounded by the parser's and the tree's size limits).
-    std::string buffer(len > 0 ? static_cast<size_t>(len) : 256, '\0');
-    while (!(node->*get)(buffer.data(), static_cast<int>(buffer.size())) && len == 0 &&
-           buffer.size() < (1u << 30) / 4) {
-        buffer.assign(buffer.size() * 4, '\0');
-    }
-    buffer.resize(std::strlen(buffer.c_str()));
-    // A text read into a large fixed buffer keeps only its own length.
-    buffer.shrink_to_fit();
-    return buffer;
+    // A buffer's text ends at its first zero byte.
+    text = text.substr(0, text.find('\0'));
+    if (len == 0 || text.size() <= static_cast<std::size_t>(len) - 1)
+        return std::string(text);
+    std::size_t cut = static_cast<std::size_t>(len) - 1;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return std::string(text.substr(0, cut));
 }
 
 }  // namespace
 
 std::string XMLNodeName(const CXMLTreeNode* node, int len) {
-    return ReadNodeText(node, &CXMLTreeNode::GetName, len);
+    return node != nullptr ? CutText(node->name_, len) : std::string();
 }
 std::string XMLNodeAttributes(const CXMLTreeNode* node, int len) {
-    return ReadNodeText(node, &CXMLTreeNode::GetAttributes, len);
+    return node != nullptr ? CutText(node->attributes_, len) : std::string();
 }
 std::string XMLNodeContent(const CXMLTreeNode* node, int len) {
-    return ReadNodeText(node, &CXMLTreeNode::GetContent, len);
+    if (node == nullptr)
+        return {};
+    if (node->content_.find('&') == std::string::npos)
+        return CutText(node->content_, len);
+    try {
+        return CutText(xmltext::FromMarkup(node->content_), len);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
 }
 
 std::string XMLTreeText(const CXMLTree& tree) {
-    std::unique_ptr<char[]> text(tree.GetXML());
-    return text ? std::string(text.get()) : std::string();
+    return tree.GetXMLString();
 }

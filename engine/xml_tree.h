@@ -13,6 +13,7 @@
 
 class CXMLTree;
 class XMLTreeBuilder;
+class CXMLSnapshot;
 
 class CXMLTreeNode {
   public:
@@ -49,10 +50,20 @@ class CXMLTreeNode {
   private:
     friend class CXMLTree;
     friend class XMLTreeBuilder;
+    friend class CXMLSnapshot;
     friend CXMLTreeNode* NewNode(const char*, const char*, const char*, CXMLTreeNode*);
+    friend CXMLTreeNode* NewIntNode(const char*, int, CXMLTreeNode*);
+    friend CXMLTreeNode* NewStringNode(const char*, const char*, CXMLTreeNode*);
+    friend CXMLTreeNode* NewBoolNode(const char*, BOOL, CXMLTreeNode*);
+    friend std::string XMLNodeName(const CXMLTreeNode*, int);
+    friend std::string XMLNodeAttributes(const CXMLTreeNode*, int);
+    friend std::string XMLNodeContent(const CXMLTreeNode*, int);
 
     CXMLTreeNode(std::string name, std::string attributes, std::string content);
     void Unhook();
+    // The typed property elements' maker (see NewIntNode).
+    static CXMLTreeNode* NewTyped(const char* element, const char* identifier, const char* value,
+                                  CXMLTreeNode* parent);
 
     std::string name_;
     std::string attributes_;  // as given, or name="value" pairs from a parsed document
@@ -93,6 +104,8 @@ class CXMLTree {
     // caller frees with delete[]; null when there is no root or a name cannot
     // be written in the declared encoding.
     char* GetXML() const;
+    // The same text as a string; empty where GetXML gives null.
+    std::string GetXMLString() const;
 
   private:
     friend class CXMLTreeNode;

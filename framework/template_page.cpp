@@ -162,19 +162,49 @@ int CTemplatePage::GetSelectedCount() {
     return n;
 }
 
+bool CTemplatePage::ReserveTools(int count) {
+    if (count <= toolCapacity_ && tools != nullptr)
+        return true;
+    ToolArray grown = AllocToolArray(count);
+    if (grown == nullptr)
+        return false;
+    if (toolCount > 0)
+        std::memcpy(grown, tools, static_cast<size_t>(toolCount) * sizeof *tools);
+    FreeToolArray(tools);
+    tools = grown;
+    toolCapacity_ = count;
+    return true;
+}
+
+void CTemplatePage::RenumberTools(int from) {
+    for (int i = std::max(from, 0); i < toolCount; ++i) {
+        if (tools[i] != nullptr) {
+            tools[i]->arrayPage_ = this;
+            tools[i]->arrayIndex_ = i;
+        }
+    }
+}
+
 BOOL CTemplatePage::AddTool(CTemplateTool* tool) {
     if (tool == nullptr || GetToolIndex(tool) >= 0)
         return FALSE;
-    ToolArray grown = AllocToolArray(toolCount + 1);
-    if (grown == nullptr)
-        return FALSE;
-    if (toolCount > 0)
-        std::memcpy(grown, tools, static_cast<size_t>(toolCount) * sizeof *tools);
-    grown[toolCount] = tool;
-    FreeToolArray(tools);
-    tools = grown;
+    // Outside a load the array grows by half, so adding areas one at a time
+    // copies each pointer a bounded number of times.
+    if (toolCount + 1 > toolCapacity_ || tools == nullptr) {
+        const int wanted = toolCount + 1;
+        const int roomy = toolCount + std::max(toolCount / 2, 8);
+        if (!ReserveTools(roomy) && !ReserveTools(wanted))
+            return FALSE;
+    }
+    tools[toolCount] = tool;
+    tool->arrayPage_ = this;
+    tool->arrayIndex_ = toolCount;
     ++toolCount;
-    ApplyZOrder();
+    if (toolLoad_ > 0) {
+        zOrderPending_ = true;
+    } else {
+        ApplyZOrder();
+    }
     tool->rect.unit = paper.unit;
     return TRUE;
 }
@@ -183,25 +213,23 @@ BOOL CTemplatePage::RemoveTool(CTemplateTool* tool) {
     const int index = GetToolIndex(tool);
     if (index < 0)
         return FALSE;
+    if (tool == loadSelected_)
+        loadSelected_ = nullptr;
+    tool->arrayPage_ = nullptr;
+    tool->arrayIndex_ = -1;
     if (toolCount == 1) {
         FreeToolArray(tools);
         tools = nullptr;
         toolCount = 0;
+        toolCapacity_ = 0;
         tool->Unlink();
         return TRUE;
     }
-    ToolArray shrunk = AllocToolArray(toolCount - 1);
-    if (shrunk == nullptr)
-        return FALSE;
-    int n = 0;
-    for (int i = 0; i < toolCount; ++i) {
-        if (i != index)
-            shrunk[n++] = tools[i];
-    }
-    tool->Unlink();
-    FreeToolArray(tools);
-    tools = shrunk;
+    std::memmove(tools + index, tools + index + 1,
+                 static_cast<size_t>(toolCount - index - 1) * sizeof *tools);
     --toolCount;
+    RenumberTools(index);
+    tool->Unlink();
     return TRUE;
 }
 
@@ -212,7 +240,17 @@ void CTemplatePage::DeleteAllTools() {
     // remove themselves from.
     tools = nullptr;
     toolCount = 0;
+    toolCapacity_ = 0;
+    loadSelected_ = nullptr;
     for (int i = 0; i < count; ++i) {
+        if (old[i] != nullptr && old[i]->arrayPage_ == this) {
+            old[i]->arrayPage_ = nullptr;
+            old[i]->arrayIndex_ = -1;
+        }
+    }
+    // From the bottom of the z-order up: each window then leaves the end of
+    // its parent's list, so destroying many costs the same for each.
+    for (int i = count - 1; i >= 0; --i) {
         CTemplateTool* tool = old[i];
         if (tool == nullptr)
             continue;
@@ -228,6 +266,57 @@ void CTemplatePage::DeleteAllTools() {
         }
     }
     FreeToolArray(old);
+}
+
+void CTemplatePage::BeginToolLoad(int expected) {
+    if (toolLoad_++ == 0) {
+        zOrderPending_ = false;
+        loadSelected_ = nullptr;
+    }
+    // One reservation for the whole load; should it fail, AddTool grows the
+    // array as it goes.
+    if (expected > 0 && toolCount + expected > toolCapacity_)
+        ReserveTools(toolCount + expected);
+}
+
+void CTemplatePage::EndToolLoad() {
+    if (toolLoad_ <= 0 || --toolLoad_ > 0)
+        return;
+    loadSelected_ = nullptr;
+    if (zOrderPending_) {
+        zOrderPending_ = false;
+        ApplyZOrder();
+    }
+}
+
+void CTemplatePage::SelectAttached(CTemplateTool* tool) {
+    if (tool == nullptr)
+        return;
+    if (toolLoad_ == 0) {
+        tool->SetSelection(SELECT_ON, FALSE);
+        return;
+    }
+    // Within a load nothing changes the selection between two attaches, so
+    // the area the previous attach selected is the only selected one.
+    tool->SelectReplacing(loadSelected_);
+    loadSelected_ = tool;
+}
+
+void CTemplatePage::MoveEachToFront(const std::vector<CTemplateTool*>& areas) {
+    std::unordered_map<const CTemplateTool*, bool> moved;
+    std::vector<CTemplateTool*> order;
+    order.reserve(static_cast<size_t>(toolCount));
+    for (auto it = areas.rbegin(); it != areas.rend(); ++it) {
+        if (GetToolIndex(*it) >= 0 && moved.emplace(*it, true).second)
+            order.push_back(*it);
+    }
+    if (order.empty())
+        return;
+    for (int i = 0; i < toolCount; ++i) {
+        if (moved.count(tools[i]) == 0)
+            order.push_back(tools[i]);
+    }
+    ReorderTools(order);
 }
 
 int CTemplatePage::SetModified() {
@@ -257,9 +346,21 @@ CTemplateTool* CTemplatePage::GetToolAt(int index) {
 int CTemplatePage::GetToolIndex(CTemplateTool* tool) {
     if (tool == nullptr || tools == nullptr)
         return -1;
-    for (int i = 0; i < toolCount; ++i) {
-        if (tools[i] == tool)
+    // The page records each area's position as it changes the array; an
+    // area it never added (or removed) is not in it.
+    if (tool->arrayPage_ == this) {
+        const int i = tool->arrayIndex_;
+        if (i >= 0 && i < toolCount && tools[i] == tool)
             return i;
+    } else if (tool->arrayPage_ == nullptr) {
+        return -1;
+    }
+    // A stale record: search, and record every position again.
+    for (int i = 0; i < toolCount; ++i) {
+        if (tools[i] == tool) {
+            RenumberTools(0);
+            return i;
+        }
     }
     return -1;
 }
@@ -442,7 +543,12 @@ void CTemplatePage::ReorderTools(const std::vector<CTemplateTool*>& order) {
         return;
     for (int i = 0; i < toolCount; ++i)
         tools[i] = order[static_cast<size_t>(i)];
-    ApplyZOrder();
+    RenumberTools(0);
+    if (toolLoad_ > 0) {
+        zOrderPending_ = true;
+    } else {
+        ApplyZOrder();
+    }
 }
 
 // ---- unit conversions -------------------------------------------------------------

@@ -164,6 +164,20 @@ class CTemplatePage : public platform::Window {
     int UnitsToPixelsX(double units);
     int UnitsToPixelsY(double units);
 
+    // A load of many areas at once (opening, undo and redo, paste). Between
+    // BeginToolLoad and EndToolLoad the array is grown once to hold
+    // `expected` more areas, the area windows are restacked once at the end
+    // instead of at every AddTool, and each attached area takes the
+    // selection from the one attached before it without walking all areas.
+    // The end state is the same as without the load. Loads may nest.
+    void BeginToolLoad(int expected);
+    void EndToolLoad();
+    // Makes an area just attached the only selected one (AttachToPage).
+    void SelectAttached(CTemplateTool* tool);
+    // MoveToFront on each area in turn, for areas in no ring: they end on
+    // top in reverse order, above the others in their order. One pass.
+    void MoveEachToFront(const std::vector<CTemplateTool*>& areas);
+
     // ---- fields, in order ----------------------------------------------------
     PaperSize paper;
     MarginRect activeMargins;
@@ -194,6 +208,14 @@ class CTemplatePage : public platform::Window {
   private:
     // Replaces the array order (same tools, new order) and restacks.
     void ReorderTools(const std::vector<CTemplateTool*>& order);
+    // Makes room for `count` areas; false when the array cannot grow.
+    bool ReserveTools(int count);
+    // Records each area's position from `from` on (GetToolIndex).
+    void RenumberTools(int from);
     // The drawing target while OnPaint runs (PaintPage draws there).
     platform::DC* paintDC_ = nullptr;
+    int toolCapacity_ = 0;        // areas the array has room for
+    int toolLoad_ = 0;            // open BeginToolLoad calls
+    bool zOrderPending_ = false;  // an AddTool of the load left the restacking to its end
+    CTemplateTool* loadSelected_ = nullptr;  // the area the load's last attach selected
 };

@@ -71,18 +71,42 @@ BOOL CTemplateTool::AttachToPage(const ToolRect* r, CTemplatePage* newPage) {
     name[sizeof name - 1] = '\0';
     if (page == nullptr || !page->IsWindow())
         return FALSE;
-    if (!Create(name, platform::WS_CHILD | platform::WS_VISIBLE, Rect(), page, 0))
-        return FALSE;
     // The page appends the area at the bottom of its z-order; the window
     // starts there too, so restacking has nothing to move.
-    SetWindowPos(platform::HWND_BOTTOM, 0, 0, 0, 0,
-                 platform::SWP_NOMOVE | platform::SWP_NOSIZE | platform::SWP_NOACTIVATE);
+    if (!CreateAtBottom(name, platform::WS_CHILD | platform::WS_VISIBLE, Rect(), page, 0))
+        return FALSE;
     if (!page->AddTool(this)) {
         DestroyWindow();
         return FALSE;
     }
-    SetSelection(SELECT_ON, FALSE);
+    page->SelectAttached(this);
     return TRUE;
+}
+
+void CTemplateTool::SelectReplacing(CTemplateTool* previous) {
+    if (previous == nullptr) {
+        SetSelection(SELECT_ON, FALSE);
+        return;
+    }
+    if (page == nullptr || !IsWindow())
+        return;
+    ClearSelection(previous);
+    flags |= TOOL_SELECTED | TOOL_FOCUS;
+    SetSizingBorder(this, true);
+    page->Invalidate(FALSE);
+}
+
+void CTemplateTool::SelectKeepingOthers(CTemplateTool* previousFocus) {
+    if (previousFocus == nullptr) {
+        SetSelection(SELECT_ON, TRUE);
+        return;
+    }
+    if (page == nullptr || !IsWindow())
+        return;
+    previousFocus->flags &= ~TOOL_FOCUS;
+    flags |= TOOL_SELECTED | TOOL_FOCUS;
+    SetSizingBorder(this, true);
+    page->Invalidate(FALSE);
 }
 
 void CTemplateTool::Draw(DC* dc) {

@@ -133,6 +133,15 @@ class CTemplateTool : public platform::Window {
     CTemplatePage* GetPage() const { return page; }
     // Applies the last sizing rectangle to `rect` (the end of a resize).
     void ApplyResize();
+    // SetSelection(SELECT_ON, FALSE) for an area attached during a load of
+    // many areas, when `previous` (the area the load's previous attach
+    // selected) is the only one that can be selected: only it is cleared
+    // instead of every area. Null `previous` walks all areas.
+    void SelectReplacing(CTemplateTool* previous);
+    // SetSelection(SELECT_ON, TRUE) when `previousFocus` (the area the
+    // previous such call selected) is the only one that can have the focus:
+    // only it loses the focus instead of every area. Null walks all areas.
+    void SelectKeepingOthers(CTemplateTool* previousFocus);
 
     // ---- fields, in order ----------------------------------------------------
     ToolRect rect;
@@ -166,4 +175,11 @@ class CTemplateTool : public platform::Window {
     BOOL OnCommand(UINT id, platform::LPARAM lParam) override;
     platform::LRESULT OnMessage(UINT message, platform::WPARAM wParam,
                                 platform::LPARAM lParam) override;
+
+  private:
+    friend class CTemplatePage;
+    // Where the page last put this area in its tool array, so that
+    // GetToolIndex needs no search (kept by the page's own operations).
+    CTemplatePage* arrayPage_ = nullptr;
+    int arrayIndex_ = -1;
 };

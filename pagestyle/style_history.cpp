@@ -198,6 +198,15 @@ void CStylePage::Paste() {
     CToolManager& manager = host->toolManager;
     const double offset = pasteCount * PASTE_OFFSET;
     std::vector<CTemplateTool*> lastOfGroup;
+    // Each pasted area goes to the front as it is attached, before it joins
+    // its ring: done for all of them in one pass at the end of the load.
+    std::vector<CTemplateTool*> pasted;
+    int expected = 0;
+    for (CXMLTreeNode* group = toolList->GetFirstChild(); group != nullptr;
+         group = group->GetNextSibling()) {
+        expected += group->GetNumChildren();
+    }
+    BeginToolLoad(expected);
     for (CXMLTreeNode* group = toolList->GetFirstChild(); group != nullptr;
          group = group->GetNextSibling()) {
         if (XMLNodeName(group) != "Group")
@@ -223,7 +232,7 @@ void CStylePage::Paste() {
                 continue;
             }
             tool->UpdateWindowPos();
-            MoveToFront(tool);
+            pasted.push_back(tool);
             if (previous != nullptr)
                 tool->LinkTo(previous);
             previous = tool;
@@ -232,13 +241,20 @@ void CStylePage::Paste() {
         if (previous != nullptr)
             lastOfGroup.push_back(previous);
     }
+    MoveEachToFront(pasted);
+    EndToolLoad();
     if (lastOfGroup.empty())
         return;
 
+    // Every pasted ring is selected; the focus ends on the last member
+    // selected, which alone holds it between two of these selections.
+    CTemplateTool* focus = nullptr;
     for (CTemplateTool* last : lastOfGroup) {
         CTemplateTool* member = last;
         for (int steps = 0; member != nullptr && steps <= toolCount; ++steps) {
-            member->SetSelection(SELECT_ON, TRUE);
+            member->SelectKeepingOthers(focus);
+            if (member->GetPage() != nullptr && member->IsWindow())
+                focus = member;
             member = member->GetNextLinked();
             if (member == last)
                 break;
@@ -254,9 +270,13 @@ void CStylePage::Paste() {
 int CStylePage::Checkpoint() {
     if (recordingSuspended)
         return 0;
-    std::unique_ptr<CXMLTreeNode> snapshot(WriteXML());
+    std::unique_ptr<CXMLTreeNode> tree(WriteXML());
+    if (!tree)
+        return 0;
+    std::unique_ptr<CXMLSnapshot> snapshot = CXMLSnapshot::Take(tree.get());
     if (!snapshot)
         return 0;
+    tree.reset();
     // A new change makes the undone states unreachable.
     if (undoPos + 1 < static_cast<int>(undoList.size())) {
         undoList.erase(undoList.begin() + std::max(undoPos + 1, 0), undoList.end());
@@ -275,6 +295,9 @@ int CStylePage::RestoreState(BOOL undo) {
     // A request outside the history leaves the page as it is.
     if (target < 0 || target >= static_cast<int>(undoList.size()) || !undoList[target])
         return 0;
+    std::unique_ptr<CXMLTreeNode> snapshot(undoList[static_cast<size_t>(target)]->Restore());
+    if (!snapshot)
+        return 0;
 
     recordingSuspended = 1;
     DeleteAllTools();
@@ -282,7 +305,6 @@ int CStylePage::RestoreState(BOOL undo) {
     canUndo = undoPos > 0 ? TRUE : FALSE;
     canRedo = undoPos < static_cast<int>(undoList.size()) - 1 ? TRUE : FALSE;
 
-    CXMLTreeNode* snapshot = undoList[static_cast<size_t>(undoPos)].get();
     CXMLTreeNode* pageNode = snapshot->FindName("Page");
     CXMLTreeNode* properties = pageNode != nullptr ? pageNode->FindName("Properties") : nullptr;
     if (properties != nullptr && RestoreProperties(properties)) {

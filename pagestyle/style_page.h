@@ -2,7 +2,8 @@
 // properties of a template (paper, orientation, image handling, background
 // colour, author), writes the whole template as an XML tree, recognises and
 // loads the templates of its own paper, copies and pastes areas through the
-// clipboard, and keeps the undo history as whole-template snapshots.
+// clipboard, and keeps the undo history as whole-template snapshots
+// (packed: engine/xml_snapshot.h).
 //
 // Every page-style module is built from this one class; the paper comes from
 // the module's PageVariant.
@@ -13,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/xml_snapshot.h"
 #include "engine/xml_tree.h"
 #include "framework/template_page.h"
 #include "pagestyle/page_variant.h"
@@ -62,7 +64,9 @@ class CStylePage : public CTemplatePage {
     COLORREF color = 0xFFFFFF;
     int pasteCount = 0;
     int clipboardSource = -1;
-    std::vector<std::unique_ptr<CXMLTreeNode>> undoList;
+    // The template at each recorded state, packed (a small fraction of the
+    // tree's memory).
+    std::vector<std::unique_ptr<CXMLSnapshot>> undoList;
     int undoPos = -1;
 
   protected:

@@ -234,6 +234,13 @@ void CStylePage::LoadToolList(CXMLTreeNode* toolList, bool placeWindows) {
     if (toolList == nullptr || host == nullptr)
         return;
     CToolManager& manager = host->toolManager;
+    // One load: the array grows once, the windows are restacked once.
+    int expected = 0;
+    for (CXMLTreeNode* group = toolList->GetFirstChild(); group != nullptr;
+         group = group->GetNextSibling()) {
+        expected += group->GetNumChildren();
+    }
+    BeginToolLoad(expected);
     for (CXMLTreeNode* group = toolList->GetFirstChild(); group != nullptr;
          group = group->GetNextSibling()) {
         if (XMLNodeName(group) != "Group")
@@ -255,4 +262,5 @@ void CStylePage::LoadToolList(CXMLTreeNode* toolList, bool placeWindows) {
             previous = tool;
         }
     }
+    EndToolLoad();
 }

@@ -276,6 +276,23 @@ void DC::Impl::ThinLine(int x0, int y0, int x1, int y1) {
             long long b = dir > 0 ? hi - 1 - from : from - lo;
             a = std::max(a, 0LL);
             b = std::min(b, steps - 1);
+            if (pattern.size() == 2 && pattern[0] == 1 && pattern[1] == 1 && !fillGaps) {
+                // Every other pixel (a dotted pen over a transparent
+                // background): one fill of the stretch with a two-pixel
+                // repeating image, one pixel the pen's opaque colour and one
+                // transparent, laid so that the opaque pixels fall on the
+                // dots. The same pixels as one square per dot, at a fraction
+                // of the cost.
+                const long long k0 = a + (firstStep + a) % 2;  // first dot
+                const long long k1 = b - (firstStep + b) % 2;  // last dot
+                if (k0 <= k1) {
+                    const long long c0 = std::min(from + dir * k0, from + dir * k1);
+                    const long long c1 = std::max(from + dir * k0, from + dir * k1);
+                    DottedRun(across, c0, c1, fixed);
+                }
+                st.styleStep = static_cast<int>((firstStep + steps) % total);
+                return;
+            }
             for (long long k = a; k <= b; ++k) {
                 const long long c = from + dir * k;
                 across ? plot(k, c, fixed) : plot(k, fixed, c);
@@ -317,6 +334,47 @@ void DC::Impl::ThinLine(int x0, int y0, int x1, int y1) {
         SetColor(cr, st.bk);
         cairo_fill(cr);
     }
+}
+
+void DC::Impl::DottedRun(bool across, long long first, long long last, long long fixed) {
+    cairo_surface_t* dots =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, across ? 2 : 1, across ? 1 : 2);
+    if (cairo_surface_status(dots) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(dots);
+        return;
+    }
+    cairo_surface_flush(dots);
+    unsigned char* data = cairo_image_surface_get_data(dots);
+    const int stride = cairo_image_surface_get_stride(dots);
+    const COLORREF c = st.pen.color();
+    const std::uint32_t opaque =
+        0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+    auto* p0 = reinterpret_cast<std::uint32_t*>(data);
+    auto* p1 = reinterpret_cast<std::uint32_t*>(across ? data + 4 : data + stride);
+    *p0 = opaque;
+    *p1 = 0;
+    cairo_surface_mark_dirty(dots);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(dots);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+    cairo_matrix_t m;
+    // User space to pattern space: the first dot on the image's opaque pixel.
+    cairo_matrix_init_translate(&m,
+                                across ? -static_cast<double>(first) : -static_cast<double>(fixed),
+                                across ? -static_cast<double>(fixed) : -static_cast<double>(first));
+    cairo_pattern_set_matrix(pattern, &m);
+    const double length = static_cast<double>(last - first + 1);
+    if (across) {
+        cairo_rectangle(cr, static_cast<double>(first), static_cast<double>(fixed), length, 1);
+    } else {
+        cairo_rectangle(cr, static_cast<double>(fixed), static_cast<double>(first), 1, length);
+    }
+    cairo_set_source(cr, pattern);
+    cairo_fill(cr);
+    cairo_pattern_destroy(pattern);
+    cairo_surface_destroy(dots);
+    // The source the square-per-dot drawing leaves behind.
+    SetColor(cr, c);
 }
 
 void DC::Impl::RunsPath(const std::vector<Point>& pts) {

@@ -250,6 +250,9 @@ class Bitmap {
     BOOL SavePng(const std::string& path) const;
     // An independent copy of the pixels.
     Bitmap Clone() const;
+    // Another bitmap on the same pixels (no copy): drawing on either shows
+    // in both. For images made once and only read afterwards.
+    Bitmap Share() const;
 
     int Width() const;
     int Height() const;

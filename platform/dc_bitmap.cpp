@@ -161,6 +161,13 @@ BOOL Bitmap::SavePng(const std::string& path) const {
     return cairo_surface_write_to_png(surface_, path.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 
+Bitmap Bitmap::Share() const {
+    Bitmap shared;
+    cairo_surface_destroy(shared.surface_);
+    shared.surface_ = cairo_surface_reference(surface_);
+    return shared;
+}
+
 Bitmap Bitmap::Clone() const {
     Bitmap copy(Width(), Height(), HasAlpha());
     if (!copy.IsEmpty()) {

@@ -92,6 +92,9 @@ struct DC::Impl {
     // A 1-pixel line with the pen's style, end point excluded; the pattern
     // continues from the previous segment.
     void ThinLine(int x0, int y0, int x1, int y1);
+    // The dots of a dotted pen on pixels first, first + 2, ..., last of the
+    // row (across) or column at `fixed`, in one fill.
+    void DottedRun(bool across, long long first, long long last, long long fixed);
     // Adds pixels (in drawing order) to the path, neighbours in a row or a
     // column joined into one rectangle.
     void RunsPath(const std::vector<Point>& pts);

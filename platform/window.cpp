@@ -43,6 +43,16 @@ WindowHost* Window::GetHost() const {
 }
 
 BOOL Window::Create(std::string_view text, DWORD style, const Rect& rect, Window* parent, UINT id) {
+    return CreateIn(text, style, rect, parent, id, false);
+}
+
+BOOL Window::CreateAtBottom(std::string_view text, DWORD style, const Rect& rect, Window* parent,
+                            UINT id) {
+    return CreateIn(text, style, rect, parent, id, true);
+}
+
+BOOL Window::CreateIn(std::string_view text, DWORD style, const Rect& rect, Window* parent, UINT id,
+                      bool atBottom) {
     if (IsWindow() || !parent || !parent->IsWindow() || parent->destroying_)
         return FALSE;
     WindowManager* m = parent->manager_;
@@ -57,7 +67,11 @@ BOOL Window::Create(std::string_view text, DWORD style, const Rect& rect, Window
     destroying_ = false;
     manager_ = m;
     parent_ = parent;
-    parent->children_.insert(parent->children_.begin(), this);
+    if (atBottom) {
+        parent->children_.push_back(this);
+    } else {
+        parent->children_.insert(parent->children_.begin(), this);
+    }
     m->Register(this);
     ComputeClient();
 
@@ -115,8 +129,17 @@ void Window::Teardown() {
         c->parent_ = nullptr;  // only if a child survived somehow
     children_.clear();
     if (parent_) {
+        // A window is in its parent's list once. Destroying many siblings
+        // from the bottom up costs the same for each: the last one is
+        // taken off the end without a search.
         auto& sib = parent_->children_;
-        sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+        if (!sib.empty() && sib.back() == this) {
+            sib.pop_back();
+        } else {
+            auto it = std::find(sib.begin(), sib.end(), this);
+            if (it != sib.end())
+                sib.erase(it);
+        }
     }
     m->OnWindowDestroyed(this);
     m->Unregister(this);

@@ -159,6 +159,11 @@ class Window {
     // Calls OnCreate (a result of -1 fails the creation) and OnSize. FALSE
     // when the window already exists or the parent is missing.
     BOOL Create(std::string_view text, DWORD style, const Rect& rect, Window* parent, UINT id = 0);
+    // Create, with the window below its siblings from the start, as Create
+    // followed by SetWindowPos(HWND_BOTTOM) leaves it, without moving it:
+    // adding many children this way costs the same for each.
+    BOOL CreateAtBottom(std::string_view text, DWORD style, const Rect& rect, Window* parent,
+                        UINT id = 0);
     // Destroys the children's windows, then this one: OnDestroy runs, the
     // capture and focus are dropped, queued messages are discarded. The C++
     // objects stay; only the window goes. Safe from inside its own handlers.
@@ -374,6 +379,8 @@ class Window {
 
     void ComputeClient();
     void Teardown();
+    BOOL CreateIn(std::string_view text, DWORD style, const Rect& rect, Window* parent, UINT id,
+                  bool atBottom);
 
     WindowManager* manager_ = nullptr;
     Window* parent_ = nullptr;

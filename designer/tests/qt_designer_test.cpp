@@ -414,6 +414,11 @@ TEST_F(DesignerTemplates, UnsupportedTemplateGivesMessageAndNoWindow) {
 TEST_F(DesignerStartup, FailedOpenSaysWhyOnEveryPath) {
     const std::string unsupported =
         "This template is not currently supported\nby the available plugins.";
+    // Far more elements than a file of its size may hold: the limit is named.
+    std::string tooMany = "<a>";
+    for (int i = 0; i < 200000; ++i)
+        tooMany += "<b/>";
+    tooMany += "</a>";
     struct Case {
         const char* file;
         const char* content;  // null: no file at all
@@ -426,6 +431,7 @@ TEST_F(DesignerStartup, FailedOpenSaysWhyOnEveryPath) {
         {"attribute.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Page b\xC5\xA0=\"1\"/>\n",
          "\"b\xC5\xA0\""},
         {"broken.xml", "<Page", ""},
+        {"large.xml", tooMany.c_str(), "too many elements (more than 100000)"},
         {"missing.xml", nullptr, "No such file"},
     };
     for (const Case& c : cases) {

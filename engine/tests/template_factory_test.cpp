@@ -354,6 +354,62 @@ TEST(XMLParseLimits, EachLimitHoldsAtItsBoundary) {
     }
 }
 
+// Files and pasted texts get limits scaled to their size: elements of the
+// size the writer makes (at least 16 bytes each) read back however many
+// there are, while the same count of tinier elements is refused with the
+// limit it hit.
+TEST_F(TemplateFactoryTest, LimitsGrowWithTheInput) {
+    constexpr long kElements = 300000;  // three times the fixed default
+    struct Case {
+        const char* label;
+        std::string element;
+        bool opens;
+    } cases[] = {
+        {"17-byte elements", "\t<Tool>xy</Tool>\n", true},
+        {"7-byte elements", "<b></b>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = WriteFile("many.xml", "<a>\n", c.element, kElements, "</a>\n");
+        CXMLTree tree;
+        std::string error;
+        ASSERT_EQ(CTemplateFactory::LoadXML(path.c_str(), &tree, &error), c.opens ? TRUE : FALSE)
+            << error;
+        if (c.opens) {
+            EXPECT_EQ(tree.GetRoot()->GetNumChildren(), kElements);
+        } else {
+            const std::string limit =
+                std::to_string((7 * kElements + 9) / 16);  // one element per 16 bytes
+            EXPECT_NE(error.find("too many elements (more than " + limit + ")"), std::string::npos)
+                << error;
+        }
+
+        // The same elements pasted as a tool list.
+        std::string text;
+        for (long i = 0; i < kElements; ++i)
+            text += c.element;
+        CXMLTree pasted;
+        EXPECT_EQ(CTemplateFactory::LoadToolListXMLString(text.c_str(), &pasted),
+                  c.opens ? TRUE : FALSE);
+        if (c.opens) {
+            EXPECT_EQ(pasted.GetRoot()->GetNumChildren(), kElements);
+        }
+    }
+
+    // The scaled limits never fall below the defaults nor rise above their
+    // ceilings.
+    const XMLParseLimits defaults;
+    const XMLParseLimits small = XMLParseLimits::ForInputSize(100);
+    EXPECT_EQ(small.maxNodes, defaults.maxNodes);
+    EXPECT_EQ(small.maxTreeBytes, defaults.maxTreeBytes);
+    EXPECT_EQ(small.maxDepth, defaults.maxDepth);
+    EXPECT_EQ(small.maxTextBytes, defaults.maxTextBytes);
+    const XMLParseLimits huge = XMLParseLimits::ForInputSize(std::size_t{1} << 40);
+    EXPECT_EQ(huge.maxNodes, kMaxScaledNodes);
+    EXPECT_EQ(huge.maxTreeBytes, kMaxScaledTreeBytes);
+    EXPECT_EQ(huge.maxInputBytes, kMaxScaledInputBytes);
+}
+
 TEST_F(TemplateFactoryTest, FilesThatCannotBeReadFail) {
     CXMLTree tree;
     EXPECT_FALSE(CTemplateFactory::LoadXML((dir_ + "/missing.xml").c_str(), &tree));

@@ -1,6 +1,8 @@
 // The page base: sizing in the parent, unit conversions, the tool array and
 // its bad arguments, link groups, z-order of the area windows, painting
 // order and the page's context menu.
+#include <algorithm>
+
 #include "framework/testing/page_fixture.h"
 
 using platform::Rect;
@@ -228,6 +230,80 @@ TEST_F(PageTest, AreaWindowsAreStackedInArrayOrder) {
     EXPECT_EQ(host.manager().WindowFromPoint(p), under);
     page->MoveToFront(over);
     EXPECT_EQ(host.manager().WindowFromPoint(p), over);
+}
+
+// A load of many areas (as opening, undo and paste do) ends exactly as
+// attaching them one at a time does: array and window order, each area's
+// index, selection, focus and sizing borders; and moving each of several
+// areas to the front in one pass gives the order of one MoveToFront each.
+TEST_F(PageTest, ALoadEndsAsAttachingOneAtATime) {
+    struct State {
+        std::vector<int> kinds;  // array order
+        std::vector<int> flags;
+        std::vector<bool> borders;
+        bool windowsInOrder;
+        bool indicesRight;
+    };
+    auto run = [&](bool load) {
+        Add(TestTool::Text, 1, 1);
+        CTemplateTool* b = Add(TestTool::Image, 2, 2);
+        CTemplateTool* c = Add(TestTool::Plain, 3, 3);
+        Select({b, c});
+        if (load)
+            page->BeginToolLoad(5);
+        std::vector<CTemplateTool*> added;
+        for (int i = 0; i < 5; ++i) {
+            auto* tool = static_cast<TestTool*>(manager.toolManager.CreateTool(i % 3));
+            EXPECT_TRUE(tool->AttachToPage(nullptr, page.get()));
+            added.push_back(tool);
+        }
+        if (load) {
+            page->MoveEachToFront({added[1], added[3], added[4]});
+            page->EndToolLoad();
+        } else {
+            for (CTemplateTool* t : {added[1], added[3], added[4]})
+                page->MoveToFront(t);
+        }
+        // Then the moved areas selected in turn, keeping the others.
+        CTemplateTool* focus = nullptr;
+        for (CTemplateTool* t : {added[4], added[3]}) {
+            if (load) {
+                t->SelectKeepingOthers(focus);
+                focus = t;
+            } else {
+                t->SetSelection(SELECT_ON, TRUE);
+            }
+        }
+        State s;
+        s.windowsInOrder = true;
+        s.indicesRight = true;
+        const std::vector<platform::Window*>& children = page->GetChildren();
+        for (int i = 0; i < page->GetToolCount(); ++i) {
+            CTemplateTool* t = page->GetToolAt(i);
+            s.kinds.push_back(
+                static_cast<TestTool*>(t)->kind * 100 +
+                static_cast<int>(std::find(added.begin(), added.end(), t) - added.begin()));
+            s.flags.push_back(t->flags);
+            s.borders.push_back((t->GetStyle() & platform::WS_THICKFRAME) != 0);
+            s.windowsInOrder = s.windowsInOrder && children[static_cast<size_t>(i)] == t;
+            s.indicesRight = s.indicesRight && page->GetToolIndex(t) == i;
+        }
+        page->DeleteAllTools();
+        return s;
+    };
+    const State one = run(false);
+    const State loaded = run(true);
+    EXPECT_EQ(loaded.kinds, one.kinds);
+    EXPECT_EQ(loaded.flags, one.flags);
+    EXPECT_EQ(loaded.borders, one.borders);
+    EXPECT_TRUE(one.windowsInOrder);
+    EXPECT_TRUE(loaded.windowsInOrder);
+    EXPECT_TRUE(loaded.indicesRight);
+    // The areas moved to the front lead, the last moved on top.
+    ASSERT_GE(loaded.kinds.size(), 3u);
+    EXPECT_EQ(loaded.kinds[0] % 100, 4);
+    EXPECT_EQ(loaded.kinds[1] % 100, 3);
+    EXPECT_EQ(loaded.kinds[2] % 100, 1);
 }
 
 TEST_F(PageTest, PaintsGridMarginsAndAreasInOrder) {

@@ -136,4 +136,13 @@ platform::Bitmap LoadBitmap(int id) {
     return bitmap;
 }
 
+platform::Bitmap SharedBitmap(int id) {
+    // Decoding the image for every area made opening and undoing large
+    // templates slow; the pixels are only ever read.
+    if (id != IDB_PLACEHOLDER)
+        return LoadBitmap(id);
+    static const platform::Bitmap placeholder = LoadBitmap(IDB_PLACEHOLDER);
+    return placeholder.Share();
+}
+
 }  // namespace textres

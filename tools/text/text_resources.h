@@ -40,5 +40,8 @@ platform::HICON LoadIcon(int id);
 platform::HCURSOR LoadCursor(int id);
 // A fresh copy of the bitmap with this id; empty for an unknown id.
 platform::Bitmap LoadBitmap(int id);
+// The bitmap with this id, decoded once for the whole module and shared
+// (Bitmap::Share): for reading only. Empty for an unknown id.
+platform::Bitmap SharedBitmap(int id);
 
 }  // namespace textres

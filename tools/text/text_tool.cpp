@@ -139,7 +139,7 @@ void CTextTool::SetPropertiesRunner(PropertiesRunner runner) {
     g_propertiesRunner = runner;
 }
 
-CTextTool::CTextTool() : placeholder(textres::LoadBitmap(textres::IDB_PLACEHOLDER)) {
+CTextTool::CTextTool() : placeholder(textres::SharedBitmap(textres::IDB_PLACEHOLDER)) {
     rect = ToolRect(0.0, 0.0, 2.0, 1.5, UNIT_INCHES);
     textObject.UseTextData = 0;
     textObject.BGColor = 0xFFFFFF;

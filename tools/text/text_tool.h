@@ -60,7 +60,8 @@ class CTextTool : public CTemplateTool {
 
     // ---- fields ----------------------------------------------------------------
     CTextObject textObject;
-    platform::Bitmap placeholder;  // 16 x 16
+    // 16 x 16; shares the pixels decoded once for the module: never drawn on.
+    platform::Bitmap placeholder;
 
   private:
     void DrawPlaceholder(platform::DC* dc, const platform::Rect& r);

@@ -320,8 +320,10 @@ TEST_F(History, RequestsOutsideTheHistoryLeaveThePageAlone) {
     // A snapshot without a tool list still ends the suspension.
     CStylePage* style = Style(page);
     page->SetModified();
-    CXMLTreeNode* first = style->undoList[0].get();
+    std::unique_ptr<CXMLTreeNode> first(style->undoList[0]->Restore());
+    ASSERT_NE(first, nullptr);
     delete first->FindName("ToolList");
+    style->undoList[0] = CXMLSnapshot::Take(first.get());
     ASSERT_TRUE(page->Undo());
     EXPECT_EQ(page->GetToolCount(), 0);
     EXPECT_FALSE(page->recordingSuspended);

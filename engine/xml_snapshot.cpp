@@ -1,0 +1,127 @@
+#include "engine/xml_snapshot.h"
+
+#include <zlib.h>
+
+#include <new>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// The packed form, node by node in document order: the name, the attribute
+// text and the content, each as a length (7 bits a byte, low bits first)
+// and its bytes, then the number of children.
+void PutNumber(std::string& out, std::size_t n) {
+    while (n >= 0x80) {
+        out += static_cast<char>((n & 0x7F) | 0x80);
+        n >>= 7;
+    }
+    out += static_cast<char>(n);
+}
+
+void PutText(std::string& out, const std::string& text) {
+    PutNumber(out, text.size());
+    out += text;
+}
+
+bool GetNumber(std::string_view& in, std::size_t* n) {
+    std::size_t value = 0;
+    for (int shift = 0; shift < 64 && !in.empty(); shift += 7) {
+        const auto byte = static_cast<unsigned char>(in.front());
+        in.remove_prefix(1);
+        value |= static_cast<std::size_t>(byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0) {
+            *n = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool GetText(std::string_view& in, std::string* text) {
+    std::size_t size = 0;
+    if (!GetNumber(in, &size) || size > in.size())
+        return false;
+    text->assign(in.substr(0, size));
+    in.remove_prefix(size);
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<CXMLSnapshot> CXMLSnapshot::Take(const CXMLTreeNode* root) {
+    if (root == nullptr)
+        return nullptr;
+    try {
+        std::string raw;
+        // Without recursion, so that a deep tree cannot exhaust the stack.
+        std::vector<const CXMLTreeNode*> work{root};
+        while (!work.empty()) {
+            const CXMLTreeNode* n = work.back();
+            work.pop_back();
+            PutText(raw, n->name_);
+            PutText(raw, n->attributes_);
+            PutText(raw, n->content_);
+            PutNumber(raw, static_cast<std::size_t>(n->numChildren_));
+            for (const CXMLTreeNode* c = n->lastChild_; c != nullptr; c = c->prevSibling_)
+                work.push_back(c);
+        }
+        std::unique_ptr<CXMLSnapshot> snapshot(new CXMLSnapshot);
+        uLongf size = compressBound(static_cast<uLong>(raw.size()));
+        snapshot->packed_.resize(size);
+        // The fastest level: a snapshot is taken at every change.
+        if (compress2(reinterpret_cast<Bytef*>(snapshot->packed_.data()), &size,
+                      reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()),
+                      Z_BEST_SPEED) != Z_OK) {
+            return nullptr;
+        }
+        snapshot->packed_.resize(size);
+        snapshot->packed_.shrink_to_fit();
+        snapshot->rawSize_ = raw.size();
+        return snapshot;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+CXMLTreeNode* CXMLSnapshot::Restore() const {
+    try {
+        std::string raw(rawSize_, '\0');
+        uLongf size = static_cast<uLongf>(rawSize_);
+        if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &size,
+                       reinterpret_cast<const Bytef*>(packed_.data()),
+                       static_cast<uLong>(packed_.size())) != Z_OK ||
+            size != rawSize_) {
+            return nullptr;
+        }
+        std::string_view in = raw;
+        struct Open {
+            CXMLTreeNode* node;
+            std::size_t childrenLeft;
+        };
+        std::vector<Open> open;
+        std::unique_ptr<CXMLTreeNode> root;
+        do {
+            std::string name, attributes, content;
+            std::size_t children = 0;
+            if (!GetText(in, &name) || !GetText(in, &attributes) || !GetText(in, &content) ||
+                !GetNumber(in, &children)) {
+                return nullptr;
+            }
+            auto* node =
+                new CXMLTreeNode(std::move(name), std::move(attributes), std::move(content));
+            if (open.empty()) {
+                root.reset(node);
+            } else {
+                open.back().node->AddChild(node);
+                --open.back().childrenLeft;
+            }
+            open.push_back({node, children});
+            while (!open.empty() && open.back().childrenLeft == 0)
+                open.pop_back();
+        } while (!open.empty());
+        return root.release();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
