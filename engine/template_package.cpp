@@ -374,10 +374,11 @@ ExportResult ExportTemplates(const std::string& folder, bool subFolders,
         std::string prefix = parent.substr(0, pos);
         if (platform::IsDirectory(prefix))
             continue;
-        if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) {
+        if (mkdir(prefix.c_str(), 0777) != 0) {
+            // Something that is not a folder may be in the way.
             result.status = S::kCannotCreate;
             result.failedPath = prefix;
-            result.error = errno;
+            result.error = errno == EEXIST ? ENOTDIR : errno;
             return result;
         }
     }

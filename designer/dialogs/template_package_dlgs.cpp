@@ -75,6 +75,7 @@ std::string ImportStartFolder(const std::string& path) {
 
 CExportTemplatesDlg::CExportTemplatesDlg(const std::string& paneFolder, QWidget* parent)
     : QDialog(parent) {
+    const bool haveSettings = user_settings::KeyExists();
     setObjectName(QString("Dialog%1").arg(IDD_EXPORT_TEMPLATES));
     setWindowTitle("Export Templates");
     auto* layout = new QVBoxLayout(this);
@@ -98,7 +99,7 @@ CExportTemplatesDlg::CExportTemplatesDlg(const std::string& paneFolder, QWidget*
     connect(browse_, &QPushButton::clicked, this, [this] { OnBrowse(); });
 
     InitTree(tree_, paneFolder);
-    if (!user_settings::KeyExists()) {
+    if (!haveSettings) {
         subFolders_->setChecked(false);  // no settings at all: empty and clear
         return;
     }
