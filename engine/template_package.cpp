@@ -442,41 +442,23 @@ namespace {
 
 bool gUseOpenat2 = true;
 
-// Opens the folder `components[0..count)` beneath `rootFd` without following
-// a symbolic link anywhere. -1 with errno on failure.
-int OpenBeneath(int rootFd, const std::vector<std::string>& components, std::size_t count) {
-    if (count == 0)
-        return fcntl(rootFd, F_DUPFD_CLOEXEC, 0);
-    std::string joined;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i)
-            joined += '/';
-        joined += components[i];
-    }
+// Opens the folder `name` (one checked component: not "." or "..", no '/')
+// in the folder `parentFd` without following a symbolic link. -1 with errno
+// on failure.
+int OpenChild(int parentFd, const std::string& name) {
     if (gUseOpenat2) {
         struct open_how how;
         std::memset(&how, 0, sizeof how);
         how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
         how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
-        long fd = syscall(SYS_openat2, rootFd, joined.c_str(), &how, sizeof how);
+        long fd = syscall(SYS_openat2, parentFd, name.c_str(), &how, sizeof how);
         if (fd >= 0)
             return static_cast<int>(fd);
         if (errno != ENOSYS && errno != EPERM)
             return -1;
         gUseOpenat2 = false;  // not in this kernel, or refused by a seccomp filter
     }
-    // One checked component at a time: none is "..", none holds a '/', and
-    // O_NOFOLLOW refuses a link at each step.
-    int fd = fcntl(rootFd, F_DUPFD_CLOEXEC, 0);
-    for (std::size_t i = 0; i < count && fd >= 0; ++i) {
-        int next =
-            openat(fd, components[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        int saved = errno;
-        close(fd);
-        errno = saved;
-        fd = next;
-    }
-    return fd;
+    return openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 // Checks one name of a package (after conversion to UTF-8); empty when it
@@ -504,6 +486,9 @@ std::string CheckComponent(const std::string& name) {
 // Shows package bytes in a message: controls as \xNN.
 std::string Printable(std::string_view bytes) {
     std::string out;
+    const bool cut = bytes.size() > 120;
+    if (cut)
+        bytes = bytes.substr(0, 120);
     for (char c : bytes) {
         unsigned char u = static_cast<unsigned char>(c);
         if (u < 0x20 || u == 0x7F) {
@@ -521,6 +506,8 @@ std::string Printable(std::string_view bytes) {
             out += c;
         }
     }
+    if (cut)
+        out += "...";
     return out;
 }
 
@@ -852,30 +839,26 @@ ImportResult ExecuteImport(const ImportPlan& plan, std::string_view text,
     };
     std::size_t done = 0;
     for (const PlannedFolder& folder : plan.folders) {
-        // Make the missing folders, one component at a time.
+        // Make the missing folders and open them, one component at a time
+        // from the destination, so the cost grows with the path's length.
         std::string shown = destination;
-        int dirFd = -1;
-        for (std::size_t i = 0; i < folder.components.size(); ++i) {
-            shown = platform::JoinPath(shown, folder.components[i]);
-            int parent = OpenBeneath(rootFd, folder.components, i);
-            if (parent < 0) {
+        int dirFd = fcntl(rootFd, F_DUPFD_CLOEXEC, 0);
+        for (const std::string& component : folder.components) {
+            shown = platform::JoinPath(shown, component);
+            if (mkdirat(dirFd, component.c_str(), 0777) != 0 && errno != EEXIST) {
                 int e = errno;
-                close(rootFd);
-                return fail(platform::SplitPath(shown).folder, e);
-            }
-            if (mkdirat(parent, folder.components[i].c_str(), 0777) != 0 && errno != EEXIST) {
-                int e = errno;
-                close(parent);
+                close(dirFd);
                 close(rootFd);
                 return fail(shown, e);
             }
-            close(parent);
-        }
-        dirFd = OpenBeneath(rootFd, folder.components, folder.components.size());
-        if (dirFd < 0) {
+            int next = OpenChild(dirFd, component);
             int e = errno;
-            close(rootFd);
-            return fail(shown, e);
+            close(dirFd);
+            dirFd = next;
+            if (dirFd < 0) {
+                close(rootFd);
+                return fail(shown, e);
+            }
         }
         for (const PlannedFile& file : folder.files) {
             if (progress && !progress(done, plan.fileCount)) {

@@ -600,3 +600,38 @@ TEST(TemplatePackage, LinksPlantedAfterTheCheckAreNotFollowed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A deep folder path is made one component at a time; one that would not
+// fit a path is refused before anything is written.
+TEST(TemplatePackage, DeepFolderPaths) {
+    for (int depth : {500, 2000}) {
+        Sandbox box;
+        mkdir((box / "dest").c_str(), 0777);
+        std::string path = "a";
+        for (int i = 1; i < depth; ++i)
+            path += "\\a";
+        std::string text = std::string(tpf::kHead) + "\t\t<Folder>" + path +
+                           "\n\t\t\t<File>t.xml\n<Header>?xml version=\"1.0\"?</Header><Template/>"
+                           "</Template>\t\t\t</File>\n\t\t</Folder>\n" +
+                           std::string(tpf::kTail);
+        tpf::ImportPlan plan = tpf::PlanImport(text, box / "dest");
+        if (depth == 2000) {
+            EXPECT_EQ(plan.status, tpf::ImportPlan::Status::kUnsafeName);
+            EXPECT_NE(plan.problem.find("too long"), std::string::npos) << plan.problem;
+            EXPECT_EQ(box.Tree(), std::vector<std::string>{"dest/"});
+            continue;
+        }
+        ASSERT_EQ(plan.status, tpf::ImportPlan::Status::kReady);
+        tpf::ImportResult r = tpf::ExecuteImport(plan, text, box / "dest", {.sync = false});
+        EXPECT_EQ(r.status, tpf::ImportResult::Status::kDone);
+        EXPECT_EQ(r.written, 1u);
+        std::string file = box / "dest";
+        for (int i = 0; i < depth; ++i)
+            file += "/a";
+        EXPECT_TRUE(platform::FileExists(file + "/t.xml"));
+    }
+}
+
+}  // namespace
