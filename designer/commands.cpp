@@ -9,6 +9,7 @@
 #include "designer/designer_app.h"
 #include "designer/designer_ui.h"
 #include "designer/dialogs/grid_properties_dlg.h"
+#include "designer/dialogs/template_package_dlgs.h"
 #include "designer/library/library_panes.h"
 #include "designer/main_frame.h"
 #include "designer/printer_margins.h"
@@ -133,6 +134,20 @@ void FileSave(const CommandContext& c) {
 void FileSaveAs(const CommandContext& c) {
     if (CChildFrame* child = ChildOf(c))
         child->GetDocument()->DoSave(std::string(), TRUE);
+}
+
+// The folder selected in the "Directory Tree" pane ("" when none).
+std::string PaneFolder(const CommandContext& c) {
+    CDirTreeCtrl* tree = c.frame->GetDirTree();
+    return tree ? tree->GetCurrentPath() : std::string();
+}
+
+void FileExportTemplates(const CommandContext& c) {
+    RunExportTemplates(c.frame, PaneFolder(c));
+}
+
+void FileImportTemplates(const CommandContext& c) {
+    RunImportTemplates(c.frame, PaneFolder(c));
 }
 
 void OpenRecent(const CommandContext& c) {
@@ -278,17 +293,20 @@ const CommandRow kCommands[] = {
      .prompt = "Save the active template with a new name\nSave As",
      .enabled = HasView,
      .handler = FileSaveAs},
-    // Template packages are not built yet: their items stay disabled.
     {.id = ID_FILE_IMPORT,
      .menu = kFile,
      .menuGroup = 1,
      .text = "Import Templates...",
-     .prompt = "Imports templates from a TPF file\nImport Templates"},
+     .prompt = "Imports templates from a TPF file\nImport Templates",
+     .enabled = Always,
+     .handler = FileImportTemplates},
     {.id = ID_FILE_EXPORT,
      .menu = kFile,
      .menuGroup = 1,
      .text = "Export Templates...",
-     .prompt = "Exports templates to a TPF file\nExport Templates"},
+     .prompt = "Exports templates to a TPF file\nExport Templates",
+     .enabled = Always,
+     .handler = FileExportTemplates},
     {.id = ID_FILE_MRU_FIRST,
      .menu = kRecent,
      .menuGroup = 2,

@@ -5,7 +5,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QUrl>
+#include <algorithm>
+#include <climits>
+#include <memory>
 
 #include "designer/dialog_frame.h"
 #include "designer/dialogs/save_template_as_dlg.h"
@@ -117,6 +121,39 @@ DesignerUi* g_ui = nullptr;
 int DesignerUi::RunDialog(QDialog* dialog) {
     SetDialogFrame(dialog);
     return dialog->exec();
+}
+
+std::string DesignerUi::ChooseFile(QWidget* parent, const FileChoice& choice) {
+    QString start = QString::fromStdString(choice.start);
+    if (!choice.proposed.empty())
+        start = start.isEmpty() ? QString::fromStdString(choice.proposed)
+                                : start + "/" + QString::fromStdString(choice.proposed);
+    QString title = QString::fromStdString(choice.title);
+    QString filter = QString::fromStdString(choice.filter);
+    QString path = choice.save ? QFileDialog::getSaveFileName(parent, title, start, filter, nullptr,
+                                                              QFileDialog::DontConfirmOverwrite)
+                               : QFileDialog::getOpenFileName(parent, title, start, filter);
+    return path.toStdString();
+}
+
+DesignerUi::ProgressFn DesignerUi::StartProgress(QWidget* parent, const std::string& label) {
+    // Without a parent, so that the function may outlive the window.
+    (void)parent;
+    auto dialog = std::make_shared<QProgressDialog>(QString::fromStdString(label), "Cancel", 0, 0);
+    dialog->setWindowTitle(LoadDesignerString(IDS_APP_TITLE));
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setMinimumDuration(500);  // only work that takes a while shows it
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    return [dialog](std::size_t done, std::size_t total) {
+        int max = static_cast<int>(std::min<std::size_t>(total, INT_MAX));
+        if (dialog->maximum() != max)
+            dialog->setMaximum(max);
+        dialog->setValue(static_cast<int>(std::min<std::size_t>(done, INT_MAX)));
+        if (done >= total && total > 0)
+            dialog->hide();
+        return !dialog->wasCanceled();
+    };
 }
 
 DesignerUi* DesignerUi::Get() {

@@ -3,6 +3,8 @@
 // installs its own implementation to script the answers.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,20 @@ class DesignerUi {
     virtual bool OpenHelpFile(const std::string& path) = 0;
     // Runs a modal dialog (New Template, About); returns its result code.
     virtual int RunDialog(QDialog* dialog);
+    // A file chosen in the desktop's file dialog: to save (never asking
+    // before replacing a file) or to open (existing files only). `filter` in
+    // Qt's form; `start` the folder to start in (empty: the default);
+    // `proposed` the file name offered. Empty when cancelled.
+    struct FileChoice {
+        bool save = false;
+        std::string title, filter, start, proposed;
+    };
+    virtual std::string ChooseFile(QWidget* parent, const FileChoice& choice);
+    // Progress of long work: the returned function is called with how much
+    // is done and how much there is; it returns false once the user
+    // cancelled. A dialog with Cancel shows when the work takes long.
+    using ProgressFn = std::function<bool(std::size_t done, std::size_t total)>;
+    virtual ProgressFn StartProgress(QWidget* parent, const std::string& label);
 
     // The implementation in use (the Qt one unless a test installed one).
     static DesignerUi* Get();

@@ -47,6 +47,7 @@ for target in "$@"; do
         reg_hive) dict=reg ;;
         designer_command_line) dict=command_line ;;
         layout_document) dict=layout_document ;;
+        template_package_import) dict=template_package ;;
         *) dict="" ;;
     esac
     set --
