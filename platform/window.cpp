@@ -27,8 +27,10 @@ constexpr int kMaxSendDepth = 256;
 Window::Window() : serial_(g_nextSerial.fetch_add(1)) {}
 
 Window::~Window() {
-    if (!IsWindow())
+    if (!IsWindow()) {
+        ReleaseToolkitWidget();
         return;
+    }
     if (destroying_) {
         // Deleted from inside its own OnDestroy: finish the teardown now,
         // while the object still exists.
@@ -76,7 +78,38 @@ BOOL Window::Create(std::string_view text, DWORD style, const Rect& rect, Window
         return FALSE;
     if (IsWindowVisible())
         m->InvalidateRootRect(m->RootRectOfWindow(this), true);
+    if (toolkitWidget_ != nullptr)
+        m->AddWidgetCarrier(this);
     return TRUE;
+}
+
+void Window::SetToolkitWidget(void* widget, void (*destroy)(void* widget)) {
+    if (widget == toolkitWidget_) {
+        toolkitWidgetDestroy_ = destroy;
+        return;
+    }
+    ReleaseToolkitWidget();
+    toolkitWidget_ = widget;
+    toolkitWidgetDestroy_ = destroy;
+    if (IsWindow() && widget != nullptr)
+        manager_->AddWidgetCarrier(this);
+}
+
+void Window::ReleaseToolkitWidget() {
+    void* widget = toolkitWidget_;
+    void (*destroy)(void*) = toolkitWidgetDestroy_;
+    toolkitWidget_ = nullptr;
+    toolkitWidgetDestroy_ = nullptr;
+    if (widget == nullptr)
+        return;
+    if (manager_ != nullptr) {
+        auto& carriers = manager_->widgetCarriers_;
+        carriers.erase(std::remove(carriers.begin(), carriers.end(), this), carriers.end());
+        if (manager_->host_ != nullptr)
+            manager_->host_->ReleaseToolkitWidget(this, widget);
+    }
+    if (destroy != nullptr)
+        destroy(widget);
 }
 
 BOOL Window::DestroyWindow() {
@@ -119,6 +152,7 @@ void Window::Teardown() {
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     }
     m->OnWindowDestroyed(this);
+    ReleaseToolkitWidget();
     m->Unregister(this);
     parent_ = nullptr;
     manager_ = nullptr;
@@ -318,6 +352,8 @@ BOOL Window::SetWindowPos(const Window* insertAfter, int x, int y, int cx, int c
     const bool nowVisible = IsWindowVisible();
     changed = changed || wasVisible != nowVisible;
 
+    if (changed && !m->widgetCarriers_.empty())
+        m->PlaceToolkitWidgets();
     if (changed && !(flags & SWP_NOREDRAW)) {
         if (wasVisible)
             m->InvalidateRootRect(oldRootRect, true);
