@@ -7,7 +7,7 @@ namespace platform {
 
 namespace {
 SystemDialogs* g_dialogs = nullptr;
-}
+}  // namespace
 
 SystemDialogs* SetSystemDialogs(SystemDialogs* dialogs) {
     SystemDialogs* old = g_dialogs;
@@ -39,6 +39,16 @@ int RunDialog(void* dialog, int (*run)(void* dialog)) {
     if (dialog == nullptr || run == nullptr)
         return 0;
     return g_dialogs != nullptr ? g_dialogs->RunDialog(dialog, run) : run(dialog);
+}
+
+}  // namespace platform
+
+namespace platform {
+
+UINT RunPopupMenu(void* menu, UINT (*run)(void* menu)) {
+    if (menu == nullptr || run == nullptr)
+        return 0;
+    return g_dialogs != nullptr ? g_dialogs->RunPopupMenu(menu, run) : run(menu);
 }
 
 }  // namespace platform

@@ -46,6 +46,10 @@ class SystemDialogs {
     // its result code). A scripted implementation may drive the dialog
     // instead and return the code it ended with.
     virtual int RunDialog(void* dialog, int (*run)(void* dialog)) { return run(dialog); }
+    // Shows a toolkit popup menu at the mouse; `run` shows it the toolkit's
+    // way and returns the chosen command id (0: dismissed). A scripted
+    // implementation may choose instead.
+    virtual UINT RunPopupMenu(void* menu, UINT (*run)(void* menu)) { return run(menu); }
 };
 
 // Installs the implementation (null: none); returns the previous one.
@@ -57,5 +61,6 @@ bool ChooseColor(void* ownerWidget, ColorChoice& choice);
 bool ChooseFont(void* ownerWidget, FontChoice& choice);
 // Through the installed implementation, else `run` directly.
 int RunDialog(void* dialog, int (*run)(void* dialog));
+UINT RunPopupMenu(void* menu, UINT (*run)(void* menu));
 
 }  // namespace platform

@@ -24,11 +24,14 @@ class ScriptedDialogs : public platform::SystemDialogs {
     std::function<bool(platform::FontChoice&)> onFont;
     // Gets the toolkit dialog (a QDialog*) and returns its result code.
     std::function<int(void* dialog)> onDialog;
+    // Gets the toolkit menu (a QMenu*) and returns the chosen command id.
+    std::function<UINT(void* menu)> onMenu;
 
     // The requests as they arrived (before the answer).
     std::vector<platform::ColorChoice> colorRequests;
     std::vector<platform::FontChoice> fontRequests;
     int dialogsRun = 0;
+    int menusRun = 0;
 
     bool ChooseColor(void*, platform::ColorChoice& choice) override {
         colorRequests.push_back(choice);
@@ -41,6 +44,10 @@ class ScriptedDialogs : public platform::SystemDialogs {
     int RunDialog(void* dialog, int (*)(void*)) override {
         ++dialogsRun;
         return onDialog ? onDialog(dialog) : 0;
+    }
+    UINT RunPopupMenu(void* menu, UINT (*)(void*)) override {
+        ++menusRun;
+        return onMenu ? onMenu(menu) : 0;
     }
 
   private:
