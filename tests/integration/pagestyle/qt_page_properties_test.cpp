@@ -8,6 +8,7 @@
 
 #include "framework/testing/scripted_dialogs.h"
 #include "pagestyle/style_page.h"
+#include "platform/clipboard.h"
 #include "style_fixture.h"
 
 namespace {
@@ -206,6 +207,51 @@ TEST_F(PageProperties, TheFormAsAWindowPostsItsCommandsToItsParent) {
     page->DestroyPropertiesView();
     EXPECT_TRUE(host.widgets().empty());
     manager.DestroyPageObject(page);
+}
+
+// The page's context menu: its labels, what is greyed when, and
+// "&Properties..." opening the dialog.
+TEST_F(PageProperties, TheContextMenuGreysWhatCannotBeDoneAndOpensTheProperties) {
+    CTemplatePage* page = NewPage("Letter");
+    ASSERT_NE(page, nullptr);
+    CTemplateTool* image = AddArea(page, true, 20, 20, 60, 40);
+    CTemplateTool* text = AddArea(page, false, 20, 70, 60, 20);
+    ASSERT_TRUE(image != nullptr && text != nullptr);
+    platform::Rect r = page->GetRectInParent();
+    view.MapWindowPoints(host.root(), &r);
+    const platform::Point empty(r.right - 10, r.bottom - 10);  // no area there
+
+    // Enabled state of Properties, Link, Cut, Copy, Paste as shown.
+    auto shown = [&]() {
+        host.RightClick(empty.x, empty.y);
+        std::vector<std::string> labels;
+        std::vector<bool> enabled;
+        EXPECT_FALSE(host.menus().empty());
+        if (host.menus().empty())
+            return enabled;
+        for (const platform::Menu::Item& item : host.menus().back().menu.items()) {
+            labels.push_back(item.IsSeparator() ? "-" : item.text);
+            if (!item.IsSeparator())
+                enabled.push_back(item.IsEnabled());
+        }
+        EXPECT_EQ(labels, (std::vector<std::string>{"&Properties...", "-", "[&Un]Link Tools", "Cut",
+                                                    "Copy", "Paste"}));
+        return enabled;
+    };
+    image->SetSelection(SELECT_OFF, FALSE);
+    text->SetSelection(SELECT_OFF, FALSE);
+    platform::Clipboard::Empty();
+    EXPECT_EQ(shown(), (std::vector<bool>{true, false, false, false, false}));
+    SelectOnly({image, text});
+    EXPECT_EQ(shown(), (std::vector<bool>{true, true, true, true, false}));
+    page->Copy();
+    EXPECT_EQ(shown(), (std::vector<bool>{true, true, true, true, true}));
+
+    dialogs.onDialog = [](void*) { return int(QDialog::Rejected); };
+    host.QueueMenuChoice(5001);
+    host.RightClick(empty.x, empty.y);
+    host.Idle();
+    EXPECT_EQ(dialogs.dialogsRun, 1);
 }
 
 }  // namespace

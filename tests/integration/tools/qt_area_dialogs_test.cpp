@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <algorithm>
 
 #include "engine/template_factory.h"
 #include "engine/xml_tree.h"
@@ -140,6 +141,66 @@ TEST_F(AreaDialogs, TheImageAreasContextMenuOpensItsPropertiesDialog) {
     host.Idle();
     EXPECT_EQ(dialogs.dialogsRun, 1);
     EXPECT_DOUBLE_EQ(image->rect.x, 2 * 2540.0);
+    manager.DestroyPageObject(page);
+}
+
+// The Designer stores and draws format codes as typed: an area whose content
+// is only "%f" shows those two characters, so it differs from one showing
+// "%e" (were the codes replaced, both would show the same, empty, value).
+TEST_F(AreaDialogs, AFormatCodeAloneIsDrawnAsTyped) {
+    CTemplatePage* page = Letter();
+    ASSERT_NE(page, nullptr);
+    auto withContent = [&](double y, const char* code) {
+        const std::string xml =
+            std::string(
+                "<Tool><Name>Text</Name><Properties><String id=\"XPos\">1.000000IN</String>"
+                "<String id=\"YPos\">") +
+            std::to_string(y) +
+            "IN</String><String id=\"Width\">2.000000IN</String><String "
+            "id=\"Height\">1.000000IN</String></Properties><Content><String id=\"Text\">" +
+            code +
+            "</String><String id=\"Facename\">DejaVu Sans</String><Bool "
+            "id=\"UseTextData\">TRUE</Bool><Int id=\"Fontsize\">48</Int><Int "
+            "id=\"Weight\">400</Int><Bool id=\"UseBGColor\">FALSE</Bool><Int "
+            "id=\"TextColor\">0</Int><Int id=\"Justify\">0</Int></Content></Tool>";
+        CXMLTree tree;
+        EXPECT_TRUE(CTemplateFactory::LoadToolListXMLString(xml.c_str(), &tree));
+        CTemplateTool* tool =
+            manager.toolManager.CreateToolFromXML(tree.GetRoot()->GetFirstChild());
+        EXPECT_NE(tool, nullptr);
+        if (tool != nullptr) {
+            EXPECT_TRUE(tool->AttachToPage(nullptr, page));
+            tool->UpdateWindowPos();
+            tool->SetSelection(SELECT_OFF, FALSE);
+        }
+        return tool;
+    };
+    CTemplateTool* f = withContent(1.0, "%f");
+    CTemplateTool* e = withContent(4.0, "%e");
+    ASSERT_TRUE(f != nullptr && e != nullptr);
+    EXPECT_NE(Xml(f).find("<String id=\"Text\">%f</String>"), std::string::npos);
+    host.Idle();
+    auto dark = [&](CTemplateTool* tool) {
+        Rect r;
+        tool->GetRectInPage(&r);
+        tool->GetPage()->MapWindowPoints(host.root(), &r);
+        r.Deflate(3, 3);
+        const platform::Bitmap& shot = host.Render();
+        std::vector<bool> pixels;
+        for (int y = r.top; y < r.bottom; ++y) {
+            for (int x = r.left; x < r.right; ++x) {
+                const COLORREF c = shot.GetPixel(x, y);
+                pixels.push_back(GetRValue(c) + GetGValue(c) + GetBValue(c) < 200);
+            }
+        }
+        return pixels;
+    };
+    const std::vector<bool> fPixels = dark(f);
+    const std::vector<bool> ePixels = dark(e);
+    ASSERT_EQ(fPixels.size(), ePixels.size());
+    EXPECT_GT(std::count(fPixels.begin(), fPixels.end(), true), 50);
+    EXPECT_GT(std::count(ePixels.begin(), ePixels.end(), true), 50);
+    EXPECT_NE(fPixels, ePixels);
     manager.DestroyPageObject(page);
 }
 
