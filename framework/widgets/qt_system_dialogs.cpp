@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -48,6 +49,17 @@ bool QtSystemDialogs::ChooseFont(void* ownerWidget, platform::FontChoice& choice
     initial.setItalic(choice.italic);
     initial.setUnderline(choice.underline);
     initial.setStrikeOut(choice.strikeOut);
+    // The dialog selects a style by name: take the style of the family in use
+    // (the face or its substitute) whose weight and slant are those asked for.
+    const QString family = QFontInfo(initial).family();
+    for (const QString& style : QFontDatabase::styles(family)) {
+        if (QFontDatabase::weight(family, style) == ClampWeight(choice.weight) &&
+            QFontDatabase::italic(family, style) == choice.italic) {
+            initial.setFamily(family);
+            initial.setStyleName(style);
+            break;
+        }
+    }
 
     QFontDialog fonts(initial, static_cast<QWidget*>(ownerWidget));
     QFontDialog::FontDialogOptions options = QFontDialog::DontUseNativeDialog;
