@@ -3,7 +3,7 @@
 
 #include "designer/caller_link.h"
 #include "designer/designer_app.h"
-#include "framework/widgets/qt_system_dialogs.h"
+#include "designer/designer_ui.h"
 
 int main(int argc, char** argv) {
     // Before Qt opens the display connection: -C may only name a descriptor
@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     NoteInheritedDescriptors();
     QApplication qt(argc, argv);
     // The colour and font choosers the page styles and area tools open.
-    QtSystemDialogs systemDialogs;
+    DesignerSystemDialogs systemDialogs;
     platform::SetSystemDialogs(&systemDialogs);
     std::vector<std::string> args(argv + 1, argv + argc);
     CDesignerApp app;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "designer/area_tool_bar.h"
+#include "designer/designer_ui.h"
 #include "designer/dialogs/new_template_dlg.h"
 #include "designer/resource_ids.h"
 #include "designer/tests/designer_test_support.h"
@@ -160,6 +161,38 @@ TEST_F(DesignerStaged, TheNewTemplateFormSetsTheNewPagesOrientation) {
         all += std::string("|") + text;
     }
     EXPECT_NE(all.find("Landscape"), std::string::npos) << all;
+}
+
+}  // namespace
+
+namespace {
+
+// The page style's dialog, opened by the Designer's command, is run by the
+// Designer like its own dialogs (through DesignerUi, with its frame).
+TEST_F(DesignerStaged, ThePagePropertiesCommandRunsThePageStylesDialogThroughTheDesigner) {
+    DesignerSystemDialogs systemDialogs;
+    platform::SystemDialogs* previous = platform::SetSystemDialogs(&systemDialogs);
+    CChildFrame* child = NewTemplate("Letter");
+    ASSERT_NE(child, nullptr);
+    bool turned = false;
+    ui_.onDialog = [&](QDialog* dialog) {
+        auto* landscape = dialog->findChild<QAbstractButton*>("Landscape9003");
+        auto* ok = dialog->findChild<QAbstractButton*>("OK1016");
+        if (landscape == nullptr || ok == nullptr)
+            return int(QDialog::Rejected);
+        landscape->click();
+        ok->click();
+        turned = true;
+        return dialog->result();
+    };
+    EXPECT_TRUE(frame()->OnCommand(ID_TOOLS_PAGE_PROPERTIES));
+    platform::SetSystemDialogs(previous);
+    EXPECT_TRUE(turned);
+    ASSERT_FALSE(ui_.dialogTitles.empty());
+    EXPECT_EQ(ui_.dialogTitles.back(), "Page Properties");
+    CTemplatePage* page = child->GetView()->GetPage();
+    EXPECT_GT(page->paper.width, page->paper.height);
+    EXPECT_TRUE(child->GetDocument()->IsModified());
 }
 
 }  // namespace
