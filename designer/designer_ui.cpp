@@ -165,3 +165,8 @@ DesignerUi* DesignerUi::Set(DesignerUi* ui) {
     g_ui = ui;
     return old;
 }
+
+int DesignerSystemDialogs::RunDialog(void* dialog, int (*run)(void* dialog)) {
+    (void)run;
+    return DesignerUi::Get()->RunDialog(static_cast<QDialog*>(dialog));
+}

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/widgets/qt_system_dialogs.h"
 #include "platform/types.h"
 
 class QDialog;
@@ -48,4 +49,12 @@ class DesignerUi {
     static DesignerUi* Get();
     // Installs `ui` (null: back to the Qt one); returns the previous one.
     static DesignerUi* Set(DesignerUi* ui);
+};
+
+// The system choosers the Designer installs for the page styles and area
+// tools: Qt's, with the plug-ins' modal dialogs run through DesignerUi so
+// they get the Designer's dialog frame like its own dialogs.
+class DesignerSystemDialogs : public QtSystemDialogs {
+  public:
+    int RunDialog(void* dialog, int (*run)(void* dialog)) override;
 };

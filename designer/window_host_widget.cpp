@@ -198,6 +198,21 @@ Point CWindowHostWidget::GetScreenOrigin() const {
     return {p.x(), p.y()};
 }
 
+void CWindowHostWidget::PlaceToolkitWidget(platform::Window*, void* widget,
+                                           const platform::Rect& rootRect, bool visible) {
+    auto* w = static_cast<QWidget*>(widget);
+    if (w->parentWidget() != this)
+        w->setParent(this);
+    w->setGeometry(rootRect.left, rootRect.top, rootRect.Width(), rootRect.Height());
+    w->setVisible(visible);
+}
+
+void CWindowHostWidget::ReleaseToolkitWidget(platform::Window*, void* widget) {
+    auto* w = static_cast<QWidget*>(widget);
+    w->hide();
+    w->setParent(nullptr);
+}
+
 void CWindowHostWidget::RequestIdleProcessing() {
     if (idlePending_)
         return;

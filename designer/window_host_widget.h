@@ -43,6 +43,12 @@ class CWindowHostWidget : public QWidget, public platform::WindowHost {
     bool IsKeyDown(int virtualKey) const override;
     platform::Point GetScreenOrigin() const override;
     void RequestIdleProcessing() override;
+    // A carried widget becomes a child of this widget at the window's
+    // rectangle; let go of, it is hidden and orphaned before its window
+    // destroys it.
+    void PlaceToolkitWidget(platform::Window* window, void* widget, const platform::Rect& rootRect,
+                            bool visible) override;
+    void ReleaseToolkitWidget(platform::Window* window, void* widget) override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -48,6 +48,9 @@ class CStylePage : public CTemplatePage {
     void Paste() override;
     int RestoreState(BOOL undo) override;
     void DrawBackground(platform::DC* dc) override;
+    // The page properties (pagestyle/properties_view.cpp).
+    void EditProperties() override;
+    platform::Window* CreatePropertiesView(platform::Window* parent, platform::Point* at) override;
 
     // ---- helpers --------------------------------------------------------------
     int GetUndoStateCount() const { return static_cast<int>(undoList.size()); }

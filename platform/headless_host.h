@@ -13,6 +13,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/menu.h"
@@ -112,6 +113,23 @@ class HeadlessHost : public WindowHost {
     Point GetScreenOrigin() const override { return origin_; }
     void RequestIdleProcessing() override { idleRequested_ = true; }
 
+    // Where the host was last told to show each carried toolkit widget; the
+    // entry goes when the widget is let go.
+    struct WidgetPlacement {
+        Rect rootRect;
+        bool visible = false;
+    };
+    const std::unordered_map<void*, WidgetPlacement>& widgets() const { return widgets_; }
+    void PlaceToolkitWidget(Window* window, void* widget, const Rect& rootRect,
+                            bool visible) override {
+        (void)window;
+        widgets_[widget] = {rootRect, visible};
+    }
+    void ReleaseToolkitWidget(Window* window, void* widget) override {
+        (void)window;
+        widgets_.erase(widget);
+    }
+
   private:
     UINT Modifiers() const;
     void AfterEvent();
@@ -130,6 +148,7 @@ class HeadlessHost : public WindowHost {
     std::vector<MessageBoxRecord> boxes_;
     HCURSOR cursor_ = nullptr;
     std::vector<HCURSOR> cursors_;
+    std::unordered_map<void*, WidgetPlacement> widgets_;
 };
 
 }  // namespace platform

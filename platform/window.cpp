@@ -27,8 +27,10 @@ constexpr int kMaxSendDepth = 256;
 Window::Window() : serial_(g_nextSerial.fetch_add(1)) {}
 
 Window::~Window() {
-    if (!IsWindow())
+    if (!IsWindow()) {
+        ReleaseToolkitWidget();
         return;
+    }
     if (destroying_) {
         // Deleted from inside its own OnDestroy: finish the teardown now,
         // while the object still exists.
@@ -90,7 +92,38 @@ BOOL Window::CreateIn(std::string_view text, DWORD style, const Rect& rect, Wind
         return FALSE;
     if (IsWindowVisible())
         m->InvalidateRootRect(m->RootRectOfWindow(this), true);
+    if (toolkitWidget_ != nullptr)
+        m->AddWidgetCarrier(this);
     return TRUE;
+}
+
+void Window::SetToolkitWidget(void* widget, void (*destroy)(void* widget)) {
+    if (widget == toolkitWidget_) {
+        toolkitWidgetDestroy_ = destroy;
+        return;
+    }
+    ReleaseToolkitWidget();
+    toolkitWidget_ = widget;
+    toolkitWidgetDestroy_ = destroy;
+    if (IsWindow() && widget != nullptr)
+        manager_->AddWidgetCarrier(this);
+}
+
+void Window::ReleaseToolkitWidget() {
+    void* widget = toolkitWidget_;
+    void (*destroy)(void*) = toolkitWidgetDestroy_;
+    toolkitWidget_ = nullptr;
+    toolkitWidgetDestroy_ = nullptr;
+    if (widget == nullptr)
+        return;
+    if (manager_ != nullptr) {
+        auto& carriers = manager_->widgetCarriers_;
+        carriers.erase(std::remove(carriers.begin(), carriers.end(), this), carriers.end());
+        if (manager_->host_ != nullptr)
+            manager_->host_->ReleaseToolkitWidget(this, widget);
+    }
+    if (destroy != nullptr)
+        destroy(widget);
 }
 
 BOOL Window::DestroyWindow() {
@@ -142,6 +175,7 @@ void Window::Teardown() {
         }
     }
     m->OnWindowDestroyed(this);
+    ReleaseToolkitWidget();
     m->Unregister(this);
     parent_ = nullptr;
     manager_ = nullptr;
@@ -341,6 +375,8 @@ BOOL Window::SetWindowPos(const Window* insertAfter, int x, int y, int cx, int c
     const bool nowVisible = IsWindowVisible();
     changed = changed || wasVisible != nowVisible;
 
+    if (changed && !m->widgetCarriers_.empty())
+        m->PlaceToolkitWidgets();
     if (changed && !(flags & SWP_NOREDRAW)) {
         if (wasVisible)
             m->InvalidateRootRect(oldRootRect, true);

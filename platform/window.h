@@ -374,6 +374,18 @@ class Window {
     // Unique for the life of the process; never reused (a weak handle).
     std::uint64_t serial() const { return serial_; }
 
+    // ---- a toolkit widget carried by the window ---------------------------------
+    // The window carries a widget of the host's toolkit (a QWidget in the
+    // Designer), for forms made of the toolkit's controls. The host shows it
+    // as a child at the window's rectangle and moves, shows and hides it with
+    // the window (WindowHost::PlaceToolkitWidget); when the window is
+    // destroyed the host lets go of it and `destroy` is called on it (also
+    // when the window never existed, from the destructor). Messages still go
+    // to the window: the widget's controls post commands to its parent. A
+    // second call destroys the widget carried before.
+    void SetToolkitWidget(void* widget, void (*destroy)(void* widget));
+    void* GetToolkitWidget() const { return toolkitWidget_; }
+
   private:
     friend class WindowManager;
 
@@ -394,6 +406,10 @@ class Window {
     std::uint64_t serial_ = 0;
     int frame_ = 0;  // band width applied to the client area
     bool destroying_ = false;
+    void* toolkitWidget_ = nullptr;
+    void (*toolkitWidgetDestroy_)(void*) = nullptr;
+
+    void ReleaseToolkitWidget();
 };
 
 }  // namespace platform

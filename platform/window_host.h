@@ -39,6 +39,17 @@ class WindowHost {
     // A message was posted: call WindowManager::ProcessPostedMessages once the
     // event loop is idle (not from inside this call).
     virtual void RequestIdleProcessing() = 0;
+    // A window carries a toolkit widget (Window::SetToolkitWidget): show it
+    // as a child of the host at `rootRect` (root pixels), visible or not.
+    // Called again whenever the window or one of its ancestors moves, is
+    // shown or hidden. A host without a toolkit ignores it.
+    virtual void PlaceToolkitWidget(Window* window, void* widget, const Rect& rootRect,
+                                    bool visible) {
+        (void)window, (void)widget, (void)rootRect, (void)visible;
+    }
+    // The window is being destroyed: stop showing the widget, which is
+    // destroyed right after this call.
+    virtual void ReleaseToolkitWidget(Window* window, void* widget) { (void)window, (void)widget; }
 };
 
 }  // namespace platform

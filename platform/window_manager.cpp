@@ -148,6 +148,26 @@ void WindowManager::Register(Window* w) {
 
 void WindowManager::Unregister(Window* w) {
     windows_.erase(w->serial_);
+    widgetCarriers_.erase(std::remove(widgetCarriers_.begin(), widgetCarriers_.end(), w),
+                          widgetCarriers_.end());
+}
+
+void WindowManager::AddWidgetCarrier(Window* w) {
+    if (std::find(widgetCarriers_.begin(), widgetCarriers_.end(), w) == widgetCarriers_.end())
+        widgetCarriers_.push_back(w);
+    PlaceToolkitWidgets();
+}
+
+void WindowManager::PlaceToolkitWidgets() {
+    if (host_ == nullptr)
+        return;
+    // A host's placement may not change the tree, but take a copy anyway.
+    const std::vector<Window*> carriers = widgetCarriers_;
+    for (Window* w : carriers) {
+        if (w->IsWindow() && w->toolkitWidget_ != nullptr)
+            host_->PlaceToolkitWidget(w, w->toolkitWidget_, RootRectOfWindow(w),
+                                      w->IsWindowVisible());
+    }
 }
 
 Window* WindowManager::FromSerial(std::uint64_t serial) const {

@@ -124,6 +124,10 @@ class WindowManager {
     };
 
     void Register(Window* w);
+    // Tells the host where the toolkit widgets of the windows carrying one
+    // now stand (after a placement or visibility change anywhere).
+    void PlaceToolkitWidgets();
+    void AddWidgetCarrier(Window* w);
     void Unregister(Window* w);
     void OnWindowDestroyed(Window* w);
     void InvalidateWindowRect(Window* w, const Rect& clientRect, bool erase);
@@ -173,6 +177,7 @@ class WindowManager {
     bool mouseInside_ = false;
     int sendDepth_ = 0;
     bool painting_ = false;
+    std::vector<Window*> widgetCarriers_;    // existing windows with a toolkit widget
     std::shared_ptr<WindowManager*> token_;  // lets window DCs outlive the manager safely
 };
 

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 
 #include "designer/qt_clipboard.h"
 #include "designer/window_host_widget.h"
@@ -134,3 +135,31 @@ TEST(DesignerClipboard, TemplateDataTravelsAsItsMimeType) {
 }
 
 }  // namespace
+
+// A platform window carrying a Qt form: the host embeds the form at the
+// window's rectangle, moves and hides it with the window, and the form's
+// commands still reach the parent window as posted messages.
+TEST(QtWindowHost, EmbedsACarriedWidgetAtItsWindowAndLetsItGoWithIt) {
+    CWindowHostWidget host;
+    host.resize(300, 200);
+    Recorder parent, form;
+    ASSERT_TRUE(parent.Create("P", WS_CHILD | WS_VISIBLE, Rect(10, 10, 290, 190), host.root()));
+    QPointer<QWidget> widget = new QWidget;
+    form.SetToolkitWidget(widget.data(), [](void* w) { delete static_cast<QWidget*>(w); });
+    ASSERT_TRUE(form.Create("F", WS_CHILD | WS_VISIBLE, Rect(5, 5, 105, 55), &parent));
+    EXPECT_EQ(widget->parentWidget(), &host);
+    EXPECT_EQ(widget->geometry(), QRect(15, 15, 100, 50));
+    EXPECT_FALSE(widget->isHidden());
+
+    parent.MoveWindow(20, 30, 200, 100);
+    EXPECT_EQ(widget->geometry(), QRect(25, 35, 100, 50));
+    form.ShowWindow(SW_HIDE);
+    EXPECT_TRUE(widget->isHidden());
+
+    form.GetParent()->PostMessage(WM_USER + 5, 1025);
+    host.ProcessIdle();
+    EXPECT_EQ(parent.events.back(), "posted 1025");
+
+    form.DestroyWindow();
+    EXPECT_TRUE(widget.isNull());
+}

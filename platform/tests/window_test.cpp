@@ -697,3 +697,55 @@ TEST(MessageBox, AnswersComeFromTheHostScript) {
     EXPECT_EQ(host.messageBoxes().back().text, "found");
     SetDefaultHost(nullptr);
 }
+
+// A window carrying a toolkit widget: the host is told where to show it
+// whenever the window or an ancestor moves, shows or hides, and lets go of it
+// before the widget is destroyed with the window.
+TEST(WindowManager, CarriedToolkitWidgetFollowsItsWindowAndGoesWithIt) {
+    HeadlessHost host(400, 300);
+    static std::vector<int*> destroyed;
+    destroyed.clear();
+    auto destroy = [](void* w) { destroyed.push_back(static_cast<int*>(w)); };
+    int widget = 0, early = 0, never = 0;
+
+    Probe parent("P");
+    ASSERT_TRUE(parent.Create("P", kChild, Rect(10, 20, 310, 220), host.root()));
+    auto form = std::make_unique<Probe>("F");
+    form->SetToolkitWidget(&widget, destroy);
+    EXPECT_TRUE(host.widgets().empty());  // not shown before the window exists
+    ASSERT_TRUE(form->Create("F", kChild, Rect(5, 6, 105, 56), &parent));
+    ASSERT_EQ(host.widgets().count(&widget), 1u);
+    EXPECT_EQ(host.widgets().at(&widget).rootRect, Rect(15, 26, 115, 76));
+    EXPECT_TRUE(host.widgets().at(&widget).visible);
+
+    parent.MoveWindow(0, 0, 300, 200);  // an ancestor moves
+    EXPECT_EQ(host.widgets().at(&widget).rootRect, Rect(5, 6, 105, 56));
+    parent.ShowWindow(SW_HIDE);
+    EXPECT_FALSE(host.widgets().at(&widget).visible);
+    parent.ShowWindow(SW_SHOW);
+    form->MoveWindow(1, 2, 10, 20);
+    EXPECT_EQ(host.widgets().at(&widget).rootRect, Rect(1, 2, 11, 22));
+    EXPECT_TRUE(host.widgets().at(&widget).visible);
+
+    // Replacing the widget destroys the one carried before.
+    form->SetToolkitWidget(&early, destroy);
+    EXPECT_EQ(destroyed, std::vector<int*>{&widget});
+    EXPECT_EQ(host.widgets().count(&widget), 0u);
+    EXPECT_EQ(host.widgets().count(&early), 1u);
+
+    // Destroying the parent destroys the child's widget too; the C++ object
+    // stays and carries nothing.
+    parent.DestroyWindow();
+    EXPECT_TRUE(host.widgets().empty());
+    EXPECT_EQ(destroyed, (std::vector<int*>{&widget, &early}));
+    EXPECT_EQ(form->GetToolkitWidget(), nullptr);
+    form.reset();
+    EXPECT_EQ(destroyed.size(), 2u);
+
+    // A window that never existed destroys its widget in the destructor.
+    {
+        Probe unborn("U");
+        unborn.SetToolkitWidget(&never, destroy);
+    }
+    EXPECT_EQ(destroyed.back(), &never);
+}

@@ -13,6 +13,14 @@ function(cv_add_tool_tests prefix lib)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   foreach(src ${tests})
     get_filename_component(name ${src} NAME_WE)
-    cv_add_test(${prefix}_${name} SOURCES ${src} LIBS ${lib})
+    if(name MATCHES "^qt_")
+      # Dialog tests on the offscreen platform, with a QApplication.
+      find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
+      cv_add_test(${prefix}_${name}
+        SOURCES ${src} $<TARGET_OBJECTS:cvframework_widgets_test_main>
+        LIBS ${lib} Qt6::Test LABELS qt)
+    else()
+      cv_add_test(${prefix}_${name} SOURCES ${src} LIBS ${lib})
+    endif()
   endforeach()
 endfunction()

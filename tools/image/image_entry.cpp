@@ -2,7 +2,14 @@
 #include <new>
 
 #include "framework/plugin_managers.h"
+#include "tools/image/image_dialog.h"
 #include "tools/image/image_tool.h"
+
+namespace {
+// The module's image areas open the Qt dialog for their properties.
+const bool g_dialogInstalled =
+    (CImageArea::SetPropertiesRunner(&imagedlg::RunImageProperties), true);
+}  // namespace
 
 CV_EXPORT CTemplateTool* NewTool() {
     try {

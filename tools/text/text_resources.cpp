@@ -146,3 +146,59 @@ platform::Bitmap SharedBitmap(int id) {
 }
 
 }  // namespace textres
+
+namespace textres {
+
+namespace {
+constexpr MenuItem kFullInfo[] = {
+    {32777, "File Name (Without Extension)"},
+    {32778, "File Name (With Extension)"},
+    {32779, "Horizontal Resolution"},
+    {32780, "Vertical Resolution"},
+    {32781, "Number of Pages"},
+    {32782, "Number of Colors"},
+    {0, ""},
+    {32783, "Creation Date"},
+    {32784, "Creation Time"},
+    {32785, "Description"},
+    {32786, "Author"},
+    {32787, "Notes"},
+    {32788, "Keywords"},
+};
+constexpr MenuItem kPageInfo[] = {
+    {32781, "Page Number"},
+    {32789, "Page Count"},
+};
+}  // namespace
+
+std::vector<MenuItem> LoadMenu(int id) {
+    switch (id) {
+        case IDR_MENU_FULL_INFO:
+            return {std::begin(kFullInfo), std::end(kFullInfo)};
+        case IDR_MENU_SHORT_INFO:
+            return {std::begin(kFullInfo), std::begin(kFullInfo) + 6};
+        case IDR_MENU_PAGE_INFO:
+            return {std::begin(kPageInfo), std::end(kPageInfo)};
+        default:
+            return {};
+    }
+}
+
+const char* FormatCodeOfCommand(unsigned command) {
+    if (command < ID_FORMAT_FIRST || command > ID_FORMAT_LAST)
+        return "";
+    if (command == ID_FORMAT_LAST)
+        return LoadString(IDS_FORMAT_PAGE_COUNT);
+    return LoadString(IDS_FORMAT_FIRST + static_cast<int>(command - ID_FORMAT_FIRST));
+}
+
+bool LoadImageData(int id, const unsigned char** data, std::size_t* size) {
+    const ImageEntry* e = FindImage(id);
+    if (e == nullptr || data == nullptr || size == nullptr)
+        return false;
+    *data = e->data;
+    *size = *e->size;
+    return true;
+}
+
+}  // namespace textres

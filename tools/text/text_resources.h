@@ -5,6 +5,9 @@
 #include "platform/cursor.h"
 #include "platform/dc.h"
 
+#include <cstddef>
+#include <vector>
+
 namespace textres {
 
 // Strings.
@@ -30,6 +33,27 @@ inline constexpr int IDI_ROTATE_90 = 12009;
 inline constexpr int IDI_ROTATE_180 = 12010;
 inline constexpr int IDI_ROTATE_270 = 12011;
 inline constexpr int IDC_TOOL = 12015;  // the tool's cursor
+
+// Insert Format Character menus.
+inline constexpr int IDR_MENU_FULL_INFO = 12012;   // full image information
+inline constexpr int IDR_MENU_PAGE_INFO = 12013;   // page information
+inline constexpr int IDR_MENU_SHORT_INFO = 12014;  // short image information
+// Their commands: 32777 "%f" ... 32788 "%k", 32789 "%n".
+inline constexpr unsigned ID_FORMAT_FIRST = 32777;
+inline constexpr unsigned ID_FORMAT_LAST = 32789;
+
+struct MenuItem {
+    unsigned command;   // 0 for a separator
+    const char* label;  // with '&' mnemonics as shown
+};
+// The items of an insert menu's popup, in order; empty for an unknown id.
+std::vector<MenuItem> LoadMenu(int id);
+// The format code a command inserts ("%f" for 32777, "%p" for 32781...);
+// "" for any other command.
+const char* FormatCodeOfCommand(unsigned command);
+
+// The embedded PNG data of an image; false for an unknown id.
+bool LoadImageData(int id, const unsigned char** data, std::size_t* size);
 
 // The string with this id; "" for an id the table does not hold.
 const char* LoadString(int id);

@@ -1,11 +1,15 @@
 // The Designer with the real page styles and area tools of the staging
 // folder: a template made in a new window, saved, closed and opened again is
 // the same file byte for byte.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <fstream>
 #include <sstream>
 
 #include "designer/area_tool_bar.h"
+#include "designer/designer_ui.h"
+#include "designer/dialogs/new_template_dlg.h"
 #include "designer/resource_ids.h"
 #include "designer/tests/designer_test_support.h"
 #include "framework/template_page.h"
@@ -119,6 +123,76 @@ TEST_F(DesignerStaged, SampleTemplatesOpenAndWriteBackUnchanged) {
     }
     EXPECT_GE(count, 3);
     EXPECT_TRUE(ui_.boxes.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The New Template dialog shows the chosen style's properties form; what is
+// chosen there is the new page's.
+TEST_F(DesignerStaged, TheNewTemplateFormSetsTheNewPagesOrientation) {
+    bool formShown = false;
+    ui_.newTemplate = [&](CNewTemplateDlg* dlg) {
+        dlg->GetPaperList()->setCurrentIndex(dlg->GetPaperList()->findText("Letter"));
+        EXPECT_TRUE(dlg->HasPropertiesForm());
+        auto* landscape = dlg->findChild<QAbstractButton*>("Landscape9003");
+        auto* ok = dlg->findChild<QAbstractButton*>("OK1016");
+        if (landscape == nullptr || ok == nullptr)
+            return int(QDialog::Rejected);
+        formShown = landscape->isVisibleTo(dlg);
+        landscape->click();
+        ok->click();
+        QApplication::processEvents();  // the posted confirm command
+        return dlg->result();
+    };
+    CChildFrame* child = app_->OnFileNew();
+    QApplication::processEvents();
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(formShown);
+    CTemplatePage* page = child->GetView()->GetPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_GT(page->paper.width, page->paper.height);
+    char text[256] = {};
+    page->GetPropertyText(0, text, sizeof text);
+    std::string all = text;
+    for (int i = 1; i < 4; ++i) {
+        page->GetPropertyText(i, text, sizeof text);
+        all += std::string("|") + text;
+    }
+    EXPECT_NE(all.find("Landscape"), std::string::npos) << all;
+}
+
+}  // namespace
+
+namespace {
+
+// The page style's dialog, opened by the Designer's command, is run by the
+// Designer like its own dialogs (through DesignerUi, with its frame).
+TEST_F(DesignerStaged, ThePagePropertiesCommandRunsThePageStylesDialogThroughTheDesigner) {
+    DesignerSystemDialogs systemDialogs;
+    platform::SystemDialogs* previous = platform::SetSystemDialogs(&systemDialogs);
+    CChildFrame* child = NewTemplate("Letter");
+    ASSERT_NE(child, nullptr);
+    bool turned = false;
+    ui_.onDialog = [&](QDialog* dialog) {
+        auto* landscape = dialog->findChild<QAbstractButton*>("Landscape9003");
+        auto* ok = dialog->findChild<QAbstractButton*>("OK1016");
+        if (landscape == nullptr || ok == nullptr)
+            return int(QDialog::Rejected);
+        landscape->click();
+        ok->click();
+        turned = true;
+        return dialog->result();
+    };
+    EXPECT_TRUE(frame()->OnCommand(ID_TOOLS_PAGE_PROPERTIES));
+    platform::SetSystemDialogs(previous);
+    EXPECT_TRUE(turned);
+    ASSERT_FALSE(ui_.dialogTitles.empty());
+    EXPECT_EQ(ui_.dialogTitles.back(), "Page Properties");
+    CTemplatePage* page = child->GetView()->GetPage();
+    EXPECT_GT(page->paper.width, page->paper.height);
+    EXPECT_TRUE(child->GetDocument()->IsModified());
 }
 
 }  // namespace
