@@ -7,7 +7,7 @@
 // goal as a ratio and the peak memory.
 //
 //   cv_template_bench [--runs N] [--profile-open N] [--profile-save N]
-//                     [--profile-paint N]
+//                     [--profile-paint N] [--profile-select-delete N]
 #include <cairo.h>
 #include <expat.h>
 #include <malloc.h>
@@ -271,6 +271,17 @@ int main(int argc, char** argv) {
             bench.Close(page);
             return 0;
         }
+        if (std::strcmp(argv[i], "--profile-select-delete") == 0) {
+            for (int n = std::atoi(argv[i + 1]); n > 0; --n) {
+                CTemplatePage* page = bench.Open(t10000bare);
+                page->SelectAllTools();
+                for (int a = 0; a < page->GetToolCount(); a += 2)
+                    page->GetToolAt(a)->flags &= ~(TOOL_SELECTED | TOOL_FOCUS);
+                page->DeleteSelection();
+                bench.Close(page);
+            }
+            return 0;
+        }
         if (std::strcmp(argv[i], "--profile-save") == 0) {
             CTemplatePage* page = bench.Open(t1000);
             std::size_t total = 0;
@@ -333,6 +344,39 @@ int main(int argc, char** argv) {
         line("open, 1 000 areas without text", Best(small));
         line("open, 10 000 areas without text", Best(large));
         goals.push_back({"open 10 000 areas / open 1 000 areas", Best(large) / Best(small), 12.0});
+    }
+
+    // ---- select all and delete a selection: growth -----------------------------------
+    // Select All, then deleting every other area (an undo step): each must
+    // cost the same per area at 10 000 areas as at 1 000.
+    {
+        auto selectAndDelete = [&](const std::string& path, double* selectMs, double* deleteMs) {
+            std::vector<double> select, remove;
+            for (int i = 0; i < runs; ++i) {
+                CTemplatePage* page = bench.Open(path);
+                select.push_back(TimeOnce([&] { page->SelectAllTools(); }));
+                for (int a = 0; a < page->GetToolCount(); ++a) {
+                    CTemplateTool* tool = page->GetToolAt(a);
+                    tool->flags = a % 2 == 0 ? (tool->flags | TOOL_SELECTED)
+                                             : (tool->flags & ~(TOOL_SELECTED | TOOL_FOCUS));
+                }
+                remove.push_back(TimeOnce([&] { page->DeleteSelection(); }));
+                bench.Close(page);
+            }
+            *selectMs = Best(select);
+            *deleteMs = Best(remove);
+        };
+        double select1000 = 0, delete1000 = 0, select10000 = 0, delete10000 = 0;
+        selectAndDelete(t1000bare, &select1000, &delete1000);
+        selectAndDelete(t10000bare, &select10000, &delete10000);
+        line("select all, 1 000 areas", select1000);
+        line("select all, 10 000 areas", select10000);
+        line("delete every other area, 1 000 areas", delete1000);
+        line("delete every other area, 10 000 areas", delete10000);
+        goals.push_back(
+            {"select all, 10 000 / 1 000 areas (linear: 10)", select10000 / select1000, 12.0});
+        goals.push_back(
+            {"delete half, 10 000 / 1 000 areas (linear: 10)", delete10000 / delete1000, 12.0});
     }
 
     // ---- 10 000 areas save and reopen --------------------------------------------------

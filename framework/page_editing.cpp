@@ -209,25 +209,29 @@ void CTemplatePage::DeleteSelection() {
         SetModified();
         return;
     }
-    bool deleted = false;
-    int i = 0;
-    while (i < toolCount) {
+    // Each selected area leaves the array and its ring in array order (a
+    // ring left of text areas only is undone as each removal leaves it); the
+    // array is closed up once, and the areas are destroyed afterwards from
+    // the bottom of the z-order up, so that each window leaves near the end
+    // of its parent's list. Removing k of n areas costs n, not k x n.
+    std::vector<CTemplateTool*> removed;
+    ++toolRemoval_;
+    for (int i = 0; i < toolCount; ++i) {
         CTemplateTool* t = tools[i];
-        if (t == nullptr || !(t->flags & TOOL_SELECTED)) {
-            ++i;
+        if (t == nullptr || !(t->flags & TOOL_SELECTED))
             continue;
-        }
         CTemplateTool* next = t->GetNextLinked();
-        if (!RemoveTool(t)) {
-            ++i;  // could not shrink the array: leave this area, go on
-            continue;
-        }
+        if (!RemoveTool(t))
+            continue;  // could not take it out: leave this area, go on
         if (next != nullptr && next != t && !next->IsLinkValid())
             next->UnlinkAll();
-        DestroyArea(t, host);
-        deleted = true;
+        removed.push_back(t);
     }
-    if (deleted) {
+    --toolRemoval_;
+    CloseRemovedSlots();
+    for (auto t = removed.rbegin(); t != removed.rend(); ++t)
+        DestroyArea(*t, host);
+    if (!removed.empty()) {
         Invalidate(FALSE);
         SetModified();
     }
