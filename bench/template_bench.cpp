@@ -348,7 +348,10 @@ int main(int argc, char** argv) {
 
     // ---- select all and delete a selection: growth -----------------------------------
     // Select All, then deleting every other area (an undo step): each must
-    // cost the same per area at 10 000 areas as at 1 000.
+    // cost the same per area at 10 000 areas as at 2 500 (both past the
+    // processor's caches, so the ratio shows the growth: linear is 4, one
+    // pass over all areas per area would be 16; memory effects of the larger
+    // page add a little, hence the goal of 8).
     {
         auto selectAndDelete = [&](const std::string& path, double* selectMs, double* deleteMs) {
             std::vector<double> select, remove;
@@ -366,17 +369,17 @@ int main(int argc, char** argv) {
             *selectMs = Best(select);
             *deleteMs = Best(remove);
         };
-        double select1000 = 0, delete1000 = 0, select10000 = 0, delete10000 = 0;
-        selectAndDelete(t1000bare, &select1000, &delete1000);
+        double select2500 = 0, delete2500 = 0, select10000 = 0, delete10000 = 0;
+        selectAndDelete(file(2500, false), &select2500, &delete2500);
         selectAndDelete(t10000bare, &select10000, &delete10000);
-        line("select all, 1 000 areas", select1000);
+        line("select all, 2 500 areas", select2500);
         line("select all, 10 000 areas", select10000);
-        line("delete every other area, 1 000 areas", delete1000);
+        line("delete every other area, 2 500 areas", delete2500);
         line("delete every other area, 10 000 areas", delete10000);
         goals.push_back(
-            {"select all, 10 000 / 1 000 areas (linear: 10)", select10000 / select1000, 12.0});
+            {"select all, 10 000 / 2 500 areas (linear: 4)", select10000 / select2500, 8.0});
         goals.push_back(
-            {"delete half, 10 000 / 1 000 areas (linear: 10)", delete10000 / delete1000, 12.0});
+            {"delete half, 10 000 / 2 500 areas (linear: 4)", delete10000 / delete2500, 8.0});
     }
 
     // ---- 10 000 areas save and reopen --------------------------------------------------

@@ -211,9 +211,9 @@ void CTemplatePage::DeleteSelection() {
     }
     // Each selected area leaves the array and its ring in array order (a
     // ring left of text areas only is undone as each removal leaves it); the
-    // array is closed up once, and the areas are destroyed afterwards from
-    // the bottom of the z-order up, so that each window leaves near the end
-    // of its parent's list. Removing k of n areas costs n, not k x n.
+    // array is closed up once, the windows are taken off the page's list
+    // once, and the areas are destroyed afterwards from the bottom of the
+    // z-order up. Removing k of n areas costs n, not k x n.
     std::vector<CTemplateTool*> removed;
     ++toolRemoval_;
     for (int i = 0; i < toolCount; ++i) {
@@ -229,6 +229,7 @@ void CTemplatePage::DeleteSelection() {
     }
     --toolRemoval_;
     CloseRemovedSlots();
+    UnlistChildren(std::vector<platform::Window*>(removed.begin(), removed.end()));
     for (auto t = removed.rbegin(); t != removed.rend(); ++t)
         DestroyArea(*t, host);
     if (!removed.empty()) {

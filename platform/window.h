@@ -168,6 +168,11 @@ class Window {
     // capture and focus are dropped, queued messages are discarded. The C++
     // objects stay; only the window goes. Safe from inside its own handlers.
     BOOL DestroyWindow();
+    // Takes `leaving`, children of this window about to be destroyed, off its
+    // list in one pass; their DestroyWindow then has no list to search, so
+    // destroying many children costs the same for each wherever they stand.
+    // Until destroyed they are neither painted nor hit.
+    void UnlistChildren(const std::vector<Window*>& leaving);
     // Whether the window exists (between Create and DestroyWindow).
     bool IsWindow() const { return manager_ != nullptr; }
     bool GetSafeHwnd() const { return IsWindow(); }
@@ -394,6 +399,7 @@ class Window {
     std::uint64_t serial_ = 0;
     int frame_ = 0;  // band width applied to the client area
     bool destroying_ = false;
+    bool unlisted_ = false;  // UnlistChildren took it off its parent's list
 };
 
 }  // namespace platform

@@ -348,6 +348,7 @@ TEST_F(PageTest, SelectAllAndDeleteEndAsOneAreaAtATime) {
             s.indicesRight = s.indicesRight && page->GetToolIndex(t) == i;
         }
         s.live = manager.toolManager.GetToolObjectCount();
+        s.windowsInOrder = s.windowsInOrder && children.size() == s.order.size();
         return s;
     };
     auto expectSame = [](const State& a, const State& b) {
