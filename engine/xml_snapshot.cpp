@@ -67,34 +67,52 @@ std::unique_ptr<CXMLSnapshot> CXMLSnapshot::Take(const CXMLTreeNode* root) {
                 work.push_back(c);
         }
         std::unique_ptr<CXMLSnapshot> snapshot(new CXMLSnapshot);
-        uLongf size = compressBound(static_cast<uLong>(raw.size()));
-        snapshot->packed_.resize(size);
-        // The fastest level: a snapshot is taken at every change.
-        if (compress2(reinterpret_cast<Bytef*>(snapshot->packed_.data()), &size,
-                      reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()),
-                      Z_BEST_SPEED) != Z_OK) {
-            return nullptr;
-        }
-        snapshot->packed_.resize(size);
-        snapshot->packed_.shrink_to_fit();
         snapshot->rawSize_ = raw.size();
+        raw.shrink_to_fit();
+        snapshot->packed_ = std::move(raw);
         return snapshot;
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
 }
 
+bool CXMLSnapshot::Compress() {
+    if (compressed_)
+        return true;
+    try {
+        std::string packed;
+        uLongf size = compressBound(static_cast<uLong>(packed_.size()));
+        packed.resize(size);
+        // The fastest level: a snapshot is compressed at every change.
+        if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
+                      reinterpret_cast<const Bytef*>(packed_.data()),
+                      static_cast<uLong>(packed_.size()), Z_BEST_SPEED) != Z_OK) {
+            return false;
+        }
+        packed.resize(size);
+        packed.shrink_to_fit();
+        packed_ = std::move(packed);
+        compressed_ = true;
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 CXMLTreeNode* CXMLSnapshot::Restore() const {
     try {
-        std::string raw(rawSize_, '\0');
-        uLongf size = static_cast<uLongf>(rawSize_);
-        if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &size,
-                       reinterpret_cast<const Bytef*>(packed_.data()),
-                       static_cast<uLong>(packed_.size())) != Z_OK ||
-            size != rawSize_) {
-            return nullptr;
+        std::string raw;
+        if (compressed_) {
+            raw.resize(rawSize_);
+            uLongf size = static_cast<uLongf>(rawSize_);
+            if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &size,
+                           reinterpret_cast<const Bytef*>(packed_.data()),
+                           static_cast<uLong>(packed_.size())) != Z_OK ||
+                size != rawSize_) {
+                return nullptr;
+            }
         }
-        std::string_view in = raw;
+        std::string_view in = compressed_ ? std::string_view(raw) : std::string_view(packed_);
         struct Open {
             CXMLTreeNode* node;
             std::size_t childrenLeft;
