@@ -407,15 +407,16 @@ int main(int argc, char** argv) {
         const std::string bytes = Bench::Saved(page);
         std::vector<double> save, write;
         for (int i = 0; i < runs; ++i) {
+            // As the Designer saves: the page's tree, its text as a string
+            // (XMLTreeText), the bytes written.
             save.push_back(TimeOnce([&] {
                 CXMLTree tree(page->WriteXML());
                 tree.SetTopTag("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>");
-                char* text = tree.GetXML();
+                const std::string text = XMLTreeText(tree);
                 if (FILE* f = std::fopen(out.c_str(), "wb")) {
-                    std::fwrite(text, 1, std::strlen(text), f);
+                    std::fwrite(text.data(), 1, text.size(), f);
                     std::fclose(f);
                 }
-                delete[] text;
             }));
             write.push_back(TimeOnce([&] { WriteFile(out, bytes); }));
         }

@@ -19,6 +19,20 @@ void PutNumber(std::string& out, std::size_t n) {
     out += static_cast<char>(n);
 }
 
+// The bytes PutNumber writes for `n`.
+std::size_t NumberBytes(std::size_t n) {
+    std::size_t bytes = 1;
+    while (n >= 0x80) {
+        n >>= 7;
+        ++bytes;
+    }
+    return bytes;
+}
+
+std::size_t TextBytes(const std::string& text) {
+    return NumberBytes(text.size()) + text.size();
+}
+
 void PutText(std::string& out, const std::string& text) {
     PutNumber(out, text.size());
     out += text;
@@ -53,9 +67,22 @@ std::unique_ptr<CXMLSnapshot> CXMLSnapshot::Take(const CXMLTreeNode* root) {
     if (root == nullptr)
         return nullptr;
     try {
-        std::string raw;
-        // Without recursion, so that a deep tree cannot exhaust the stack.
+        // Without recursion, so that a deep tree cannot exhaust the stack;
+        // first the exact size, so that the packed copy is made at its size
+        // in one allocation.
+        std::size_t size = 0;
         std::vector<const CXMLTreeNode*> work{root};
+        while (!work.empty()) {
+            const CXMLTreeNode* n = work.back();
+            work.pop_back();
+            size += TextBytes(n->name_) + TextBytes(n->attributes_) + TextBytes(n->content_) +
+                    NumberBytes(static_cast<std::size_t>(n->numChildren_));
+            for (const CXMLTreeNode* c = n->lastChild_; c != nullptr; c = c->prevSibling_)
+                work.push_back(c);
+        }
+        std::string raw;
+        raw.reserve(size);
+        work.assign(1, root);
         while (!work.empty()) {
             const CXMLTreeNode* n = work.back();
             work.pop_back();
@@ -68,7 +95,6 @@ std::unique_ptr<CXMLSnapshot> CXMLSnapshot::Take(const CXMLTreeNode* root) {
         }
         std::unique_ptr<CXMLSnapshot> snapshot(new CXMLSnapshot);
         snapshot->rawSize_ = raw.size();
-        raw.shrink_to_fit();
         snapshot->packed_ = std::move(raw);
         return snapshot;
     } catch (const std::bad_alloc&) {
