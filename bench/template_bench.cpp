@@ -7,7 +7,7 @@
 // goal as a ratio and the peak memory.
 //
 //   cv_template_bench [--runs N] [--profile-open N] [--profile-save N]
-//                     [--profile-paint N]
+//                     [--profile-paint N] [--profile-select-delete N]
 #include <cairo.h>
 #include <expat.h>
 #include <malloc.h>
@@ -271,6 +271,17 @@ int main(int argc, char** argv) {
             bench.Close(page);
             return 0;
         }
+        if (std::strcmp(argv[i], "--profile-select-delete") == 0) {
+            for (int n = std::atoi(argv[i + 1]); n > 0; --n) {
+                CTemplatePage* page = bench.Open(t10000bare);
+                page->SelectAllTools();
+                for (int a = 0; a < page->GetToolCount(); a += 2)
+                    page->GetToolAt(a)->flags &= ~(TOOL_SELECTED | TOOL_FOCUS);
+                page->DeleteSelection();
+                bench.Close(page);
+            }
+            return 0;
+        }
         if (std::strcmp(argv[i], "--profile-save") == 0) {
             CTemplatePage* page = bench.Open(t1000);
             std::size_t total = 0;
@@ -335,6 +346,42 @@ int main(int argc, char** argv) {
         goals.push_back({"open 10 000 areas / open 1 000 areas", Best(large) / Best(small), 12.0});
     }
 
+    // ---- select all and delete a selection: growth -----------------------------------
+    // Select All, then deleting every other area (an undo step): each must
+    // cost the same per area at 10 000 areas as at 2 500 (both past the
+    // processor's caches, so the ratio shows the growth: linear is 4, one
+    // pass over all areas per area would be 16; memory effects of the larger
+    // page add a little, hence the goal of 8).
+    {
+        auto selectAndDelete = [&](const std::string& path, double* selectMs, double* deleteMs) {
+            std::vector<double> select, remove;
+            for (int i = 0; i < runs; ++i) {
+                CTemplatePage* page = bench.Open(path);
+                select.push_back(TimeOnce([&] { page->SelectAllTools(); }));
+                for (int a = 0; a < page->GetToolCount(); ++a) {
+                    CTemplateTool* tool = page->GetToolAt(a);
+                    tool->flags = a % 2 == 0 ? (tool->flags | TOOL_SELECTED)
+                                             : (tool->flags & ~(TOOL_SELECTED | TOOL_FOCUS));
+                }
+                remove.push_back(TimeOnce([&] { page->DeleteSelection(); }));
+                bench.Close(page);
+            }
+            *selectMs = Best(select);
+            *deleteMs = Best(remove);
+        };
+        double select2500 = 0, delete2500 = 0, select10000 = 0, delete10000 = 0;
+        selectAndDelete(file(2500, false), &select2500, &delete2500);
+        selectAndDelete(t10000bare, &select10000, &delete10000);
+        line("select all, 2 500 areas", select2500);
+        line("select all, 10 000 areas", select10000);
+        line("delete every other area, 2 500 areas", delete2500);
+        line("delete every other area, 10 000 areas", delete10000);
+        goals.push_back(
+            {"select all, 10 000 / 2 500 areas (linear: 4)", select10000 / select2500, 8.0});
+        goals.push_back(
+            {"delete half, 10 000 / 2 500 areas (linear: 4)", delete10000 / delete2500, 8.0});
+    }
+
     // ---- 10 000 areas save and reopen --------------------------------------------------
     {
         const std::string t10000 = file(10000, true);
@@ -360,15 +407,16 @@ int main(int argc, char** argv) {
         const std::string bytes = Bench::Saved(page);
         std::vector<double> save, write;
         for (int i = 0; i < runs; ++i) {
+            // As the Designer saves: the page's tree, its text as a string
+            // (XMLTreeText), the bytes written.
             save.push_back(TimeOnce([&] {
                 CXMLTree tree(page->WriteXML());
                 tree.SetTopTag("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>");
-                char* text = tree.GetXML();
+                const std::string text = XMLTreeText(tree);
                 if (FILE* f = std::fopen(out.c_str(), "wb")) {
-                    std::fwrite(text, 1, std::strlen(text), f);
+                    std::fwrite(text.data(), 1, text.size(), f);
                     std::fclose(f);
                 }
-                delete[] text;
             }));
             write.push_back(TimeOnce([&] { WriteFile(out, bytes); }));
         }

@@ -220,10 +220,7 @@ void SelectAll(const CommandContext& c) {
     CTemplatePage* page = PageOf(c);
     if (!page)
         return;
-    for (int i = 0; i < page->GetToolCount(); ++i) {
-        if (CTemplateTool* tool = page->GetToolAt(i))
-            tool->SetSelection(SELECT_ON, TRUE);
-    }
+    page->SelectAllTools();
 }
 
 void SelectNone(const CommandContext& c) {

@@ -342,6 +342,7 @@ XMLParseLimits XMLParseLimits::ForInputSize(std::size_t inputBytes) {
     limits.maxInputBytes = std::max(limits.maxInputBytes, kMaxScaledInputBytes);
     limits.maxNodes = std::clamp(input / 16, limits.maxNodes, kMaxScaledNodes);
     limits.maxTreeBytes = std::clamp(input * 16, limits.maxTreeBytes, kMaxScaledTreeBytes);
+    limits.maxTextBytes = std::clamp(input * 2, limits.maxTextBytes, kMaxScaledTextBytes);
     return limits;
 }
 

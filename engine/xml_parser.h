@@ -38,8 +38,11 @@ struct XMLParseLimits {
     // 16 bytes of input is allowed, and the tree may take 16 times the
     // input. Neither falls below the defaults above, and all stay under
     // absolute ceilings (kMaxScaled*), so a hostile document still costs
-    // memory bounded by a fixed multiple of its size. Depth, attribute and
-    // per-element text limits keep their defaults.
+    // memory bounded by a fixed multiple of its size. The text of one
+    // element may take the whole input (a text area holding most of the
+    // template; decoded from Latin-1 it may take twice as many bytes), up to
+    // kMaxScaledTextBytes. Depth and attribute limits keep
+    // their defaults.
     static XMLParseLimits ForInputSize(std::size_t inputBytes);
 };
 
@@ -48,6 +51,9 @@ struct XMLParseLimits {
 inline constexpr std::size_t kMaxScaledInputBytes = std::size_t{128} << 20;
 inline constexpr std::size_t kMaxScaledNodes = kMaxScaledInputBytes / 16;
 inline constexpr std::size_t kMaxScaledTreeBytes = std::size_t{1} << 30;
+// The longest text of one element a scaled limit allows: far beyond any text
+// a person types into an area, still well under the input ceiling.
+inline constexpr std::size_t kMaxScaledTextBytes = std::size_t{8} << 20;
 
 class XMLTreeBuilder {
   public:

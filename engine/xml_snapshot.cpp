@@ -19,6 +19,20 @@ void PutNumber(std::string& out, std::size_t n) {
     out += static_cast<char>(n);
 }
 
+// The bytes PutNumber writes for `n`.
+std::size_t NumberBytes(std::size_t n) {
+    std::size_t bytes = 1;
+    while (n >= 0x80) {
+        n >>= 7;
+        ++bytes;
+    }
+    return bytes;
+}
+
+std::size_t TextBytes(const std::string& text) {
+    return NumberBytes(text.size()) + text.size();
+}
+
 void PutText(std::string& out, const std::string& text) {
     PutNumber(out, text.size());
     out += text;
@@ -53,9 +67,22 @@ std::unique_ptr<CXMLSnapshot> CXMLSnapshot::Take(const CXMLTreeNode* root) {
     if (root == nullptr)
         return nullptr;
     try {
-        std::string raw;
-        // Without recursion, so that a deep tree cannot exhaust the stack.
+        // Without recursion, so that a deep tree cannot exhaust the stack;
+        // first the exact size, so that the packed copy is made at its size
+        // in one allocation.
+        std::size_t size = 0;
         std::vector<const CXMLTreeNode*> work{root};
+        while (!work.empty()) {
+            const CXMLTreeNode* n = work.back();
+            work.pop_back();
+            size += TextBytes(n->name_) + TextBytes(n->attributes_) + TextBytes(n->content_) +
+                    NumberBytes(static_cast<std::size_t>(n->numChildren_));
+            for (const CXMLTreeNode* c = n->lastChild_; c != nullptr; c = c->prevSibling_)
+                work.push_back(c);
+        }
+        std::string raw;
+        raw.reserve(size);
+        work.assign(1, root);
         while (!work.empty()) {
             const CXMLTreeNode* n = work.back();
             work.pop_back();
@@ -67,34 +94,51 @@ std::unique_ptr<CXMLSnapshot> CXMLSnapshot::Take(const CXMLTreeNode* root) {
                 work.push_back(c);
         }
         std::unique_ptr<CXMLSnapshot> snapshot(new CXMLSnapshot);
-        uLongf size = compressBound(static_cast<uLong>(raw.size()));
-        snapshot->packed_.resize(size);
-        // The fastest level: a snapshot is taken at every change.
-        if (compress2(reinterpret_cast<Bytef*>(snapshot->packed_.data()), &size,
-                      reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()),
-                      Z_BEST_SPEED) != Z_OK) {
-            return nullptr;
-        }
-        snapshot->packed_.resize(size);
-        snapshot->packed_.shrink_to_fit();
         snapshot->rawSize_ = raw.size();
+        snapshot->packed_ = std::move(raw);
         return snapshot;
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
 }
 
+bool CXMLSnapshot::Compress() {
+    if (compressed_)
+        return true;
+    try {
+        std::string packed;
+        uLongf size = compressBound(static_cast<uLong>(packed_.size()));
+        packed.resize(size);
+        // The fastest level: a snapshot is compressed at every change.
+        if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
+                      reinterpret_cast<const Bytef*>(packed_.data()),
+                      static_cast<uLong>(packed_.size()), Z_BEST_SPEED) != Z_OK) {
+            return false;
+        }
+        packed.resize(size);
+        packed.shrink_to_fit();
+        packed_ = std::move(packed);
+        compressed_ = true;
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 CXMLTreeNode* CXMLSnapshot::Restore() const {
     try {
-        std::string raw(rawSize_, '\0');
-        uLongf size = static_cast<uLongf>(rawSize_);
-        if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &size,
-                       reinterpret_cast<const Bytef*>(packed_.data()),
-                       static_cast<uLong>(packed_.size())) != Z_OK ||
-            size != rawSize_) {
-            return nullptr;
+        std::string raw;
+        if (compressed_) {
+            raw.resize(rawSize_);
+            uLongf size = static_cast<uLongf>(rawSize_);
+            if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &size,
+                           reinterpret_cast<const Bytef*>(packed_.data()),
+                           static_cast<uLong>(packed_.size())) != Z_OK ||
+                size != rawSize_) {
+                return nullptr;
+            }
         }
-        std::string_view in = raw;
+        std::string_view in = compressed_ ? std::string_view(raw) : std::string_view(packed_);
         struct Open {
             CXMLTreeNode* node;
             std::size_t childrenLeft;

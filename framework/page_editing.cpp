@@ -209,25 +209,30 @@ void CTemplatePage::DeleteSelection() {
         SetModified();
         return;
     }
-    bool deleted = false;
-    int i = 0;
-    while (i < toolCount) {
+    // Each selected area leaves the array and its ring in array order (a
+    // ring left of text areas only is undone as each removal leaves it); the
+    // array is closed up once, the windows are taken off the page's list
+    // once, and the areas are destroyed afterwards from the bottom of the
+    // z-order up. Removing k of n areas costs n, not k x n.
+    std::vector<CTemplateTool*> removed;
+    ++toolRemoval_;
+    for (int i = 0; i < toolCount; ++i) {
         CTemplateTool* t = tools[i];
-        if (t == nullptr || !(t->flags & TOOL_SELECTED)) {
-            ++i;
+        if (t == nullptr || !(t->flags & TOOL_SELECTED))
             continue;
-        }
         CTemplateTool* next = t->GetNextLinked();
-        if (!RemoveTool(t)) {
-            ++i;  // could not shrink the array: leave this area, go on
-            continue;
-        }
+        if (!RemoveTool(t))
+            continue;  // could not take it out: leave this area, go on
         if (next != nullptr && next != t && !next->IsLinkValid())
             next->UnlinkAll();
-        DestroyArea(t, host);
-        deleted = true;
+        removed.push_back(t);
     }
-    if (deleted) {
+    --toolRemoval_;
+    CloseRemovedSlots();
+    UnlistChildren(std::vector<platform::Window*>(removed.begin(), removed.end()));
+    for (auto t = removed.rbegin(); t != removed.rend(); ++t)
+        DestroyArea(*t, host);
+    if (!removed.empty()) {
         Invalidate(FALSE);
         SetModified();
     }

@@ -217,6 +217,14 @@ BOOL CTemplatePage::RemoveTool(CTemplateTool* tool) {
         loadSelected_ = nullptr;
     tool->arrayPage_ = nullptr;
     tool->arrayIndex_ = -1;
+    if (toolRemoval_ > 0) {
+        // Closing the gap for each of many removals would cost the array's
+        // length each time: leave the slot empty, close up at the end.
+        tools[index] = nullptr;
+        removedSlots_.push_back(index);
+        tool->Unlink();
+        return TRUE;
+    }
     if (toolCount == 1) {
         FreeToolArray(tools);
         tools = nullptr;
@@ -231,6 +239,32 @@ BOOL CTemplatePage::RemoveTool(CTemplateTool* tool) {
     RenumberTools(index);
     tool->Unlink();
     return TRUE;
+}
+
+void CTemplatePage::CloseRemovedSlots() {
+    if (removedSlots_.empty())
+        return;
+    std::sort(removedSlots_.begin(), removedSlots_.end());
+    const int first = removedSlots_.front();
+    int out = first;
+    size_t next = 0;
+    for (int i = first; i < toolCount; ++i) {
+        if (next < removedSlots_.size() && removedSlots_[next] == i) {
+            while (next < removedSlots_.size() && removedSlots_[next] == i)
+                ++next;
+            continue;
+        }
+        tools[out++] = tools[i];
+    }
+    toolCount = out;
+    removedSlots_.clear();
+    if (toolCount == 0) {
+        FreeToolArray(tools);
+        tools = nullptr;
+        toolCapacity_ = 0;
+        return;
+    }
+    RenumberTools(first);
 }
 
 void CTemplatePage::DeleteAllTools() {
@@ -300,6 +334,24 @@ void CTemplatePage::SelectAttached(CTemplateTool* tool) {
     // the area the previous attach selected is the only selected one.
     tool->SelectReplacing(loadSelected_);
     loadSelected_ = tool;
+}
+
+void CTemplatePage::SelectAllTools() {
+    // The first area's selection clears the focus of all others (one walk);
+    // from then on only the area selected last has it, so each next area
+    // takes it from that one alone.
+    CTemplateTool* focus = nullptr;
+    for (int i = 0; i < toolCount; ++i) {
+        CTemplateTool* tool = tools[i];
+        if (tool == nullptr || tool->page == nullptr || !tool->IsWindow())
+            continue;
+        if (tool->page != this) {
+            tool->SetSelection(SELECT_ON, TRUE);  // its own page's areas
+            continue;
+        }
+        tool->SelectKeepingOthers(focus);
+        focus = tool;
+    }
 }
 
 void CTemplatePage::MoveEachToFront(const std::vector<CTemplateTool*>& areas) {

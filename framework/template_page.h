@@ -177,6 +177,9 @@ class CTemplatePage : public platform::Window {
     // MoveToFront on each area in turn, for areas in no ring: they end on
     // top in reverse order, above the others in their order. One pass.
     void MoveEachToFront(const std::vector<CTemplateTool*>& areas);
+    // Selects every area, the last one with the focus: the end state of
+    // SetSelection(SELECT_ON, TRUE) on each area in array order, in one pass.
+    void SelectAllTools();
 
     // ---- fields, in order ----------------------------------------------------
     PaperSize paper;
@@ -218,4 +221,10 @@ class CTemplatePage : public platform::Window {
     int toolLoad_ = 0;            // open BeginToolLoad calls
     bool zOrderPending_ = false;  // an AddTool of the load left the restacking to its end
     CTemplateTool* loadSelected_ = nullptr;  // the area the load's last attach selected
+    // While DeleteSelection runs, RemoveTool leaves an empty slot (recorded
+    // here) instead of closing the gap; the array is closed up once at the end.
+    int toolRemoval_ = 0;
+    std::vector<int> removedSlots_;
+    // Closes up the slots RemoveTool left empty during a removal.
+    void CloseRemovedSlots();
 };

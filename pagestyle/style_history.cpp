@@ -283,6 +283,11 @@ int CStylePage::Checkpoint() {
     }
     while (static_cast<int>(undoList.size()) >= MAX_UNDO_STATES)
         undoList.erase(undoList.begin());
+    // Only the newest state stays uncompressed (an open takes a state and
+    // then pays no compression); the one it replaces as newest is
+    // compressed now. A state that cannot be compressed stays whole.
+    if (!undoList.empty() && undoList.back())
+        undoList.back()->Compress();
     undoList.push_back(std::move(snapshot));
     undoPos = static_cast<int>(undoList.size()) - 1;
     canUndo = undoList.size() >= 2 ? TRUE : FALSE;

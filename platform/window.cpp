@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/debug_output.h"
@@ -67,6 +68,7 @@ BOOL Window::CreateIn(std::string_view text, DWORD style, const Rect& rect, Wind
         rect_.bottom = rect_.top;
     id_ = id;
     destroying_ = false;
+    unlisted_ = false;
     manager_ = m;
     parent_ = parent;
     if (atBottom) {
@@ -161,7 +163,7 @@ void Window::Teardown() {
     for (Window* c : children_)
         c->parent_ = nullptr;  // only if a child survived somehow
     children_.clear();
-    if (parent_) {
+    if (parent_ && !unlisted_) {
         // A window is in its parent's list once. Destroying many siblings
         // from the bottom up costs the same for each: the last one is
         // taken off the end without a search.
@@ -180,6 +182,22 @@ void Window::Teardown() {
     parent_ = nullptr;
     manager_ = nullptr;
     destroying_ = false;
+    unlisted_ = false;
+}
+
+void Window::UnlistChildren(const std::vector<Window*>& leaving) {
+    std::unordered_set<Window*> gone;
+    for (Window* w : leaving) {
+        if (w != nullptr && w->parent_ == this && !w->unlisted_)
+            gone.insert(w);
+    }
+    if (gone.empty())
+        return;
+    for (Window* w : gone)
+        w->unlisted_ = true;
+    children_.erase(std::remove_if(children_.begin(), children_.end(),
+                                   [&](Window* c) { return gone.count(c) != 0; }),
+                    children_.end());
 }
 
 Window* Window::GetNextWindow() const {

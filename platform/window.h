@@ -168,6 +168,11 @@ class Window {
     // capture and focus are dropped, queued messages are discarded. The C++
     // objects stay; only the window goes. Safe from inside its own handlers.
     BOOL DestroyWindow();
+    // Takes `leaving`, children of this window about to be destroyed, off its
+    // list in one pass; their DestroyWindow then has no list to search, so
+    // destroying many children costs the same for each wherever they stand.
+    // Until destroyed they are neither painted nor hit.
+    void UnlistChildren(const std::vector<Window*>& leaving);
     // Whether the window exists (between Create and DestroyWindow).
     bool IsWindow() const { return manager_ != nullptr; }
     bool GetSafeHwnd() const { return IsWindow(); }
@@ -410,6 +415,7 @@ class Window {
     void (*toolkitWidgetDestroy_)(void*) = nullptr;
 
     void ReleaseToolkitWidget();
+    bool unlisted_ = false;  // UnlistChildren took it off its parent's list
 };
 
 }  // namespace platform

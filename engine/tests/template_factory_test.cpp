@@ -408,6 +408,10 @@ TEST_F(TemplateFactoryTest, LimitsGrowWithTheInput) {
     EXPECT_EQ(huge.maxNodes, kMaxScaledNodes);
     EXPECT_EQ(huge.maxTreeBytes, kMaxScaledTreeBytes);
     EXPECT_EQ(huge.maxInputBytes, kMaxScaledInputBytes);
+    EXPECT_EQ(huge.maxTextBytes, kMaxScaledTextBytes);
+    // One element's text may take the whole file, read from Latin-1.
+    EXPECT_EQ(XMLParseLimits::ForInputSize(std::size_t{3} << 20).maxTextBytes,
+              std::size_t{6} << 20);
 }
 
 TEST_F(TemplateFactoryTest, FilesThatCannotBeReadFail) {

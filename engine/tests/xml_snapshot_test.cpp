@@ -51,8 +51,13 @@ TEST(XMLSnapshot, GivesBackAnEqualTreeEvenWhereADocumentCouldNot) {
     EXPECT_EQ(Shape(back.get()), Shape(root.get()));
     CXMLTree a(root.release()), b(back.release());
     EXPECT_EQ(XMLTreeText(a), XMLTreeText(b));
-    // Repeated text packs small: far less than the written document.
+    // Compressed, repeated text packs small: far less than the written
+    // document; it restores the same, and compressing again changes nothing.
+    const std::size_t packed = snapshot->Bytes();
+    ASSERT_TRUE(snapshot->Compress());
     EXPECT_LT(snapshot->Bytes() * 4, XMLTreeText(a).size());
+    EXPECT_LT(snapshot->Bytes(), packed);
+    ASSERT_TRUE(snapshot->Compress());
     // Each restore is a new tree.
     std::unique_ptr<CXMLTreeNode> again(snapshot->Restore());
     ASSERT_NE(again, nullptr);
@@ -67,6 +72,10 @@ TEST(XMLSnapshot, DeepTreesAndSingleNodes) {
     std::unique_ptr<CXMLSnapshot> deep = CXMLSnapshot::Take(root.get());
     ASSERT_NE(deep, nullptr);
     std::unique_ptr<CXMLTreeNode> back(deep->Restore());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(Shape(back.get()), Shape(root.get()));
+    ASSERT_TRUE(deep->Compress());
+    back.reset(deep->Restore());
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(Shape(back.get()), Shape(root.get()));
 

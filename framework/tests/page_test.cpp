@@ -306,6 +306,111 @@ TEST_F(PageTest, ALoadEndsAsAttachingOneAtATime) {
     EXPECT_EQ(loaded.kinds[2] % 100, 1);
 }
 
+// Selecting all areas and deleting a selection, each done in one pass, end
+// exactly as selecting each area in turn and removing the selected areas one
+// at a time: array and window order, indices, flags, sizing borders, rings
+// (a ring left of texts only is undone) and the areas destroyed.
+TEST_F(PageTest, SelectAllAndDeleteEndAsOneAreaAtATime) {
+    struct State {
+        std::vector<int> order;  // creation numbers in array order
+        std::vector<int> flags;
+        std::vector<bool> borders;
+        std::vector<int> nextLinked;  // creation number of each area's next in its ring
+        int live = 0;
+        bool windowsInOrder = true;
+        bool indicesRight = true;
+    };
+    // Twelve areas: texts, images and plain ones, two rings; area 3 starts
+    // with the focus and area 5 selected.
+    auto build = [&](std::vector<CTemplateTool*>& made) {
+        for (int i = 0; i < 12; ++i)
+            made.push_back(Add(static_cast<TestTool::Kind>(i % 3), 0.2 + 0.5 * i, 1));
+        made[3]->LinkTo(made[1]);  // text, image, text: valid until the image goes
+        made[6]->LinkTo(made[1]);
+        made[9]->LinkTo(made[2]);  // text, plain
+        made[5]->SetSelection(SELECT_ON, FALSE);
+        made[3]->SetSelection(SELECT_ON, TRUE);
+    };
+    auto state = [&](const std::vector<CTemplateTool*>& made) {
+        State s;
+        auto number = [&](CTemplateTool* t) {
+            return static_cast<int>(std::find(made.begin(), made.end(), t) - made.begin());
+        };
+        const std::vector<platform::Window*>& children = page->GetChildren();
+        for (int i = 0; i < page->GetToolCount(); ++i) {
+            CTemplateTool* t = page->GetToolAt(i);
+            s.order.push_back(number(t));
+            s.flags.push_back(t->flags);
+            s.borders.push_back((t->GetStyle() & platform::WS_THICKFRAME) != 0);
+            s.nextLinked.push_back(number(t->GetNextLinked()));
+            s.windowsInOrder = s.windowsInOrder && i < static_cast<int>(children.size()) &&
+                               children[static_cast<size_t>(i)] == t;
+            s.indicesRight = s.indicesRight && page->GetToolIndex(t) == i;
+        }
+        s.live = manager.toolManager.GetToolObjectCount();
+        s.windowsInOrder = s.windowsInOrder && children.size() == s.order.size();
+        return s;
+    };
+    auto expectSame = [](const State& a, const State& b) {
+        EXPECT_EQ(a.order, b.order);
+        EXPECT_EQ(a.flags, b.flags);
+        EXPECT_EQ(a.borders, b.borders);
+        EXPECT_EQ(a.nextLinked, b.nextLinked);
+        EXPECT_EQ(a.live, b.live);
+        EXPECT_TRUE(a.windowsInOrder);
+        EXPECT_TRUE(b.windowsInOrder);
+        EXPECT_TRUE(a.indicesRight);
+        EXPECT_TRUE(b.indicesRight);
+    };
+
+    // Select all.
+    std::vector<CTemplateTool*> made;
+    build(made);
+    for (int i = 0; i < page->GetToolCount(); ++i)
+        page->GetToolAt(i)->SetSelection(SELECT_ON, TRUE);
+    const State eachSelected = state(made);
+    page->DeleteAllTools();
+    made.clear();
+    build(made);
+    page->SelectAllTools();
+    expectSame(state(made), eachSelected);
+    EXPECT_EQ(std::count(eachSelected.flags.begin(), eachSelected.flags.end(),
+                         TOOL_SELECTED | TOOL_FOCUS),
+              1);
+    page->DeleteAllTools();
+
+    // Delete a selection of areas that are not neighbours: the image of the
+    // first ring, a text of the second, and plain and text areas around them.
+    const std::vector<int> chosen = {0, 1, 4, 7, 9, 11};
+    made.clear();
+    build(made);
+    for (int n : chosen)
+        made[static_cast<size_t>(n)]->SetSelection(SELECT_ON, TRUE);
+    const int checkpoints = page->checkpoints;
+    for (int i = 0; i < page->GetToolCount();) {
+        CTemplateTool* t = page->GetToolAt(i);
+        if (!(t->flags & TOOL_SELECTED)) {
+            ++i;
+            continue;
+        }
+        CTemplateTool* next = t->GetNextLinked();
+        ASSERT_TRUE(page->RemoveTool(t));
+        if (next != t && !next->IsLinkValid())
+            next->UnlinkAll();
+        manager.toolManager.DestroyTool(t);
+    }
+    const State oneAtATime = state(made);
+    page->DeleteAllTools();
+    made.clear();
+    build(made);
+    for (int n : chosen)
+        made[static_cast<size_t>(n)]->SetSelection(SELECT_ON, TRUE);
+    page->DeleteSelection();
+    expectSame(state(made), oneAtATime);
+    EXPECT_EQ(oneAtATime.order, (std::vector<int>{2, 6, 8, 10}));  // 3 and 5 were selected too
+    EXPECT_EQ(page->checkpoints, checkpoints + 1);                 // one undo step
+}
+
 TEST_F(PageTest, PaintsGridMarginsAndAreasInOrder) {
     manager.GridVisible = 1;
     manager.ShowMargin = 1;

@@ -562,6 +562,36 @@ TEST(WindowManager, ZOrderPlacement) {
     EXPECT_EQ(order(), "1023");
 }
 
+// Children about to be destroyed leave the list together; destroying them
+// then leaves the others where they were, and a window of another parent or
+// one named twice changes nothing.
+TEST(WindowManager, UnlistedChildrenLeaveTheListTogether) {
+    HeadlessHost host(100, 100);
+    Probe t0("0"), t1("1"), t2("2"), t3("3"), t4("4"), other("x");
+    for (Probe* p : {&t0, &t1, &t2, &t3, &t4})
+        p->CreateAtBottom(p->name(), kChild, Rect(0, 0, 10, 10), host.root());
+    other.Create(other.name(), kChild, Rect(), &t0);
+    auto order = [&] {
+        std::string s;
+        for (Window* w : host.root()->GetChildren())
+            s += w->GetWindowText();
+        return s;
+    };
+    ASSERT_EQ(order(), "01234");
+    host.root()->UnlistChildren({&t3, &t1, &other, &t3, nullptr});
+    EXPECT_EQ(order(), "024");
+    EXPECT_EQ(t0.GetChildren().size(), 1u);  // not the root's child: stays
+    EXPECT_TRUE(t1.IsWindow());
+    t3.DestroyWindow();
+    t1.DestroyWindow();
+    EXPECT_EQ(order(), "024");
+    EXPECT_FALSE(t1.IsWindow());
+    EXPECT_EQ(t2.GetPrevWindow(), &t0);
+    // A window made again goes back on the list.
+    t1.CreateAtBottom(t1.name(), kChild, Rect(), host.root());
+    EXPECT_EQ(order(), "0241");
+}
+
 TEST(WindowManager, PositionsNearTheIntLimitsNeverTurnAWindowInsideOut) {
     HeadlessHost host(100, 100);
     Probe w("w");

@@ -134,6 +134,28 @@ TEST_F(Scale, FiftyThousandAreasSaveAndReopen) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
+// A text area holding megabytes of text saves and opens again whole: the
+// longest text one element may hold grows with the file. Latin-1 letters take
+// two bytes each once read, so the text read is twice the size of the file.
+TEST_F(Scale, ATextOfSeveralMegabytesSavesAndReopens) {
+    std::string text = bigtemplate::LetterTemplate(1, true, true);
+    const std::string longText = "Long " + std::string(std::size_t{3} << 20, '\xE9') + " end";
+    const std::size_t at = text.find("Caption 0");
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at, longText);
+    std::string error;
+    CTemplatePage* page = OpenText(text, &error);
+    ASSERT_NE(page, nullptr) << error;
+    const std::string saved = Saved(page);
+    manager.DestroyPageObject(page);
+    EXPECT_NE(saved.find(longText + "Caption 0"), std::string::npos);
+
+    CTemplatePage* again = OpenText(saved, &error);
+    ASSERT_NE(again, nullptr) << error;
+    EXPECT_TRUE(Saved(again) == saved);
+    manager.DestroyPageObject(again);
+}
+
 // Over 100 edits of a 1 000-area template (moves, deletions, new areas,
 // pastes, restacking), each undo and then each redo gives back exactly the
 // text the template had at that step.
